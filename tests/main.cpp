@@ -1,0 +1,10 @@
+#include <gmock/gmock.h>
+#include <wx/init.h>
+
+// The catalogue looks texts up through wxWidgets, which must be initialised.
+int main(int argc, char** argv) {
+  wxInitializer wx;
+  if (!wx.IsOk()) return 1;
+  ::testing::InitGoogleMock(&argc, argv);
+  return RUN_ALL_TESTS();
+}
