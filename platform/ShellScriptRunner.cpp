@@ -1,0 +1,203 @@
+#include "platform/ShellScriptRunner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "platform/DoShellScript.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Writes all of `data` to `fd`. A child that exits without reading closes the
+// pipe under us; that must show as a failed write, not as SIGPIPE ending the
+// whole program, so the signal is held back on this thread and any that was
+// raised here is taken off again before the mask is restored.
+void writeAll(int fd, const std::string& data) {
+  sigset_t pipeOnly, previous;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+  sigset_t pending;
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE);
+
+  bool broken = false;
+  for (std::size_t done = 0; done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      broken = errno == EPIPE;
+      break;
+    }
+  }
+
+  sigpending(&pending);
+  if (broken && !wasPending && sigismember(&pending, SIGPIPE)) {
+    int taken = 0;
+    sigwait(&pipeOnly, &taken);  // returns at once: the signal is pending
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+struct Exit {
+  int status = 0;      // exit status; 128 + signal when killed
+  int startError = 0;  // errno when the program could not be started
+};
+
+// Starts argv[0] with `input` on its standard input and waits for it. The
+// input never travels as an argument, so its length is not limited.
+Exit runWithInput(const std::vector<std::string>& args, const std::string& input) {
+  // Neither end may outlive the spawn in a child: a stray copy of the write end
+  // would keep the shell waiting for more input.
+  int fds[2];
+  if (pipe(fds) != 0) return {0, errno};
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return {0, rc};
+  }
+
+  writeAll(fds[1], input);
+  close(fds[1]);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return {0, errno};
+  }
+  if (WIFSIGNALED(status)) return {128 + WTERMSIG(status), 0};
+  return {WEXITSTATUS(status), 0};
+}
+
+ScriptResult startFailure(const std::string& program, int error) {
+  return {false, error, program + " cannot be started: " + std::strerror(error)};
+}
+
+#ifdef __APPLE__
+// --- macOS: the system interpreter runs the script as written. -------------
+class OsaScript : public AppleScript {
+ public:
+  explicit OsaScript(std::string source) : source_(std::move(source)) {}
+  bool compile() override { return true; }
+  ScriptResult execute() override {
+    Exit exit = runWithInput({"/usr/bin/osascript"}, source_);
+    if (exit.startError != 0) return startFailure("/usr/bin/osascript", exit.startError);
+    if (exit.status != 0) return {false, exit.status, "osascript failed"};
+    return {};
+  }
+
+ private:
+  std::string source_;
+};
+#endif  // __APPLE__
+
+constexpr int kCompileErrorNumber = -2741;
+constexpr int kUserCanceledNumber = -128;
+// pkexec's own statuses for a dismissed prompt or a refused authorisation.
+constexpr int kPkexecNotAuthorized = 126;
+constexpr int kPkexecDismissed = 127;
+
+class ShellScript : public AppleScript {
+ public:
+  ShellScript(std::string source, const ShellScriptRunner::Options& options)
+      : source_(std::move(source)), options_(options) {}
+
+  bool compile() override {
+    command_ = parseDoShellScript(source_);
+    compiled_ = true;
+    return command_.has_value();
+  }
+
+  ScriptResult execute() override {
+    if (!compiled_) compile();
+    if (!command_) return {false, kCompileErrorNumber, "The script could not be compiled."};
+
+    bool viaPkexec = command_->withAdministratorPrivileges && !options_.isRoot;
+    if (viaPkexec && options_.pkexecPath.empty()) return userCanceled();
+
+    std::vector<std::string> args{"/bin/sh"};
+    if (viaPkexec) args.insert(args.begin(), options_.pkexecPath);
+    Exit exit = runWithInput(args, command_->commandLine);
+
+    if (viaPkexec && (exit.startError != 0 || exit.status == kPkexecNotAuthorized ||
+                      exit.status == kPkexecDismissed)) {
+      return userCanceled();
+    }
+    if (exit.startError != 0) return startFailure(args[0], exit.startError);
+    if (exit.status != 0) {
+      return {false, exit.status,
+              "The command exited with status " + std::to_string(exit.status) + "."};
+    }
+    return {};
+  }
+
+ private:
+  static ScriptResult userCanceled() { return {false, kUserCanceledNumber, "User canceled."}; }
+
+  std::string source_;
+  ShellScriptRunner::Options options_;
+  bool compiled_ = false;
+  std::optional<ShellScriptCommand> command_;
+};
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+ShellScriptRunner::Options ShellScriptRunner::Options::fromSystem() {
+  Options options;
+  options.isRoot = geteuid() == 0;
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    // A relative entry would let the current folder choose what asks for privileges.
+    if (!folder.starts_with('/')) continue;
+    std::string candidate = folder + "/pkexec";
+    if (isExecutableFile(candidate)) {
+      options.pkexecPath = candidate;
+      break;
+    }
+  }
+  return options;
+}
+
+std::unique_ptr<AppleScript> ShellScriptRunner::create(const std::string& source) {
+#ifdef __APPLE__
+  return std::make_unique<OsaScript>(source);
+#else
+  return std::make_unique<ShellScript>(source, options_);
+#endif
+}
+
+}  // namespace platform

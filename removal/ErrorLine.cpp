@@ -1,0 +1,24 @@
+#include "removal/ErrorLine.h"
+
+#include <exception>
+
+#include "platform/Errors.h"
+
+namespace removal {
+
+void logCaughtError(platform::SystemLog& log, const std::string& where) {
+  int number = 0;
+  std::string message = "Unknown error";
+  try {
+    throw;
+  } catch (const platform::PlatformError& e) {
+    number = e.number();
+    message = e.what();
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+  }
+  log.write(where + " Error (" + std::to_string(number) + "): " + message);
+}
+
+}  // namespace removal

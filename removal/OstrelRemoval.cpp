@@ -1,0 +1,76 @@
+// The main family's routine: process ending, application-side gathering, the
+// settings phase, and the hand-over. Step numbers are labels, not order.
+
+#include "removal/Remover.h"
+#include "removal/Text.h"
+
+namespace removal {
+namespace {
+
+constexpr const char* kRoutine = "frmMain.UninstallOstrel";
+
+}  // namespace
+
+void Remover::UninstallOstrel(bool uninstallApp, bool deleteSettings, bool mainFamily) {
+  try {
+    RemovalList files;
+    const auto products = productTable(mainFamily);
+    const platform::FileSystem& fs = services_.files;
+
+    if (uninstallApp) {
+      for (const std::string name : products) KillProcessWithID(productBundleID(name));
+
+      gatheringStep(kRoutine, 1, [&] {
+        for (const std::string name : products) {
+          platform::FileItem bundle =
+              fs.standardFolder(platform::StandardFolder::Applications)
+                  .child(applicationBundleName(name));
+          if (bundle.exists()) files.push_back(bundle);
+        }
+      });
+      if (mainFamily) {
+        gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
+        gatheringStep(kRoutine, 3, [&] { gatherFixedLocation(files, fs, kSpeechFolder); });
+      }
+    }
+
+    if (deleteSettings) OstrelSettingsPhase(files, products);
+
+    RemoveTheseFiles(files, uninstallApp, deleteSettings);
+  } catch (...) {
+    logCaughtError(services_.log, kRoutine);
+  }
+}
+
+void Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* const> products) {
+  const platform::FileSystem& fs = services_.files;
+  // Outside every step: a shell that cannot run this ends the routine unprotected.
+  services_.shell.execute(kKillPreferencesDaemon);
+
+  gatheringStep(kRoutine, 4, [&] {
+    platform::FileItem preferences = fs.standardFolder(platform::StandardFolder::UserPreferences);
+    if (preferences.isAbsent() || !preferences.exists()) return;
+    preferences.forEachChild([&](const platform::FileItem& entry) {
+      if (beginsWithIgnoringAsciiCase(entry.name(), kOstrelPrefix)) files.push_back(entry);
+    });
+  });
+
+  gatheringStep(kRoutine, 7, [&] {
+    for (const std::string name : products)
+      services_.shell.execute(kResetPrivacyCommand + productBundleID(name));
+  });
+
+  gatheringStep(kRoutine, 5, [&] {
+    for (const std::string name : products) {
+      platform::FileItem support =
+          fs.standardFolder(platform::StandardFolder::UserApplicationSupport);
+      for (const auto& folder : dataFolderNames(name)) appendIfExists(files, support.child(folder));
+    }
+  });
+
+  gatheringStep(kRoutine, 6, [&] { gatherFixedLocation(files, fs, kGroupContainer); });
+}
+
+void Remover::UninstallTolvane(bool, bool) {}
+
+}  // namespace removal

@@ -1,0 +1,131 @@
+#include "doubles/Doubles.h"
+
+#include "platform/Errors.h"
+
+namespace doubles {
+
+using platform::FileItem;
+using platform::PlatformError;
+
+void RecordingLog::write(const std::string& line) {
+  if (failWrites > 0) {
+    --failWrites;
+    throw PlatformError(77, "log unavailable");
+  }
+  lines.push_back(line);
+}
+
+void RecordingShell::execute(const std::string& commandLine) {
+  if (!failOn.empty() && commandLine.rfind(failOn, 0) == 0)
+    throw PlatformError(127, "shell failed");
+  commands.push_back(commandLine);
+  if (journal_) journal_->push_back("shell " + commandLine);
+}
+
+namespace {
+
+class FakeCursor : public platform::ProcessCursor {
+ public:
+  explicit FakeCursor(FakeProcessTable& table) : table_(table) {}
+  bool first() override {
+    at_ = 0;
+    return !table_.processes.empty();
+  }
+  bool next() override { return ++at_ < table_.processes.size(); }
+  std::string bundleID() override {
+    if (static_cast<int>(at_) == table_.failAt) throw PlatformError(5, "process vanished");
+    return table_.processes.at(at_).bundleID;
+  }
+  int kill() override {
+    table_.processes.at(at_).killed = true;
+    table_.killedInOrder.push_back(table_.processes.at(at_).bundleID);
+    return 0;
+  }
+
+ private:
+  FakeProcessTable& table_;
+  size_t at_ = 0;
+};
+
+class FakeScript : public platform::AppleScript {
+ public:
+  explicit FakeScript(platform::ScriptResult result) : result_(std::move(result)) {}
+  bool compile() override { return true; }
+  platform::ScriptResult execute() override { return result_; }
+
+ private:
+  platform::ScriptResult result_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::ProcessCursor> FakeProcessTable::open() {
+  return std::make_unique<FakeCursor>(*this);
+}
+
+std::unique_ptr<platform::AppleScript> FakeScriptRunner::create(const std::string& source) {
+  scripts.push_back(source);
+  return std::make_unique<FakeScript>(result);
+}
+
+FileItem FaultyFileSystem::rewrap(const FileItem& item) const {
+  return item.isAbsent() ? FileItem() : FileItem(this, item.path());
+}
+
+FileItem FaultyFileSystem::standardFolder(platform::StandardFolder which) const {
+  if (absentFolders.count(which)) return {};
+  return rewrap(inner_.standardFolder(which));
+}
+
+bool FaultyFileSystem::exists(const FileItem& item) const { return inner_.exists(item); }
+
+FileItem FaultyFileSystem::child(const FileItem& parent, const std::string& name) const {
+  if (journal_) journal_->push_back("child " + name);
+  if (name == childRaises) throw PlatformError(13, "lookup failed: " + name);
+  if (name == childAbsent) return {};
+  return rewrap(inner_.child(parent, name));
+}
+
+void FaultyFileSystem::forEachChild(const FileItem& folder,
+                                    const std::function<void(const FileItem&)>& visit) const {
+  if (journal_) journal_->push_back("list " + folder.path().filename().string());
+  int index = 0;
+  inner_.forEachChild(folder, [&](const FileItem& entry) {
+    if (index == listingRaisesAfter) throw PlatformError(20, "listing failed");
+    visit(index == listingAbsentAt ? FileItem() : rewrap(entry));
+    ++index;
+  });
+}
+
+bool RecordingReport::showIncompleteAlert(const removal::IncompleteAlert& alert) {
+  alerts.push_back(alert);
+  if (answers.empty()) return false;
+  bool retry = answers.front();
+  answers.pop_front();
+  return retry;
+}
+
+void RecordingReport::showSuccess(const std::string& text) { successes.push_back(text); }
+
+void RecordingReport::closeMainWindow() { ++closes; }
+
+std::vector<std::string> scriptPaths(const std::string& script) {
+  static const std::string kMarker = "quoted form of POSIX path of \"";
+  std::vector<std::string> paths;
+  for (size_t at = script.find(kMarker); at != std::string::npos;
+       at = script.find(kMarker, at)) {
+    std::string path;
+    for (at += kMarker.size(); at < script.size() && script[at] != '"'; ++at) {
+      if (script[at] == '\\' && at + 1 < script.size()) {
+        char c = script[++at];
+        path += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+      } else {
+        path += script[at];
+      }
+    }
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace doubles

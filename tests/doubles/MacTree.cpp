@@ -1,0 +1,70 @@
+#include "doubles/MacTree.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace doubles {
+namespace {
+
+fs::path makeTempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "lexora-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return fs::canonical(pattern);
+}
+
+}  // namespace
+
+MacTree::MacTree()
+    : base_(makeTempFolder()),
+      root_(base_ / "root"),
+      home_(root_ / "Users" / "me"),
+      fs_(root_, home_) {
+  for (const char* f : {"/Applications", "/Library/Application Support", "~/Library/Preferences",
+                        "~/Library/Application Support"})
+    folder(f);
+}
+
+MacTree::~MacTree() {
+  std::error_code ec;
+  fs::remove_all(base_, ec);
+}
+
+fs::path MacTree::at(const std::string& macPath) const {
+  if (macPath.rfind("~/", 0) == 0) return home_ / macPath.substr(2);
+  return root_ / macPath.substr(1);
+}
+
+void MacTree::file(const std::string& macPath) const {
+  fs::create_directories(at(macPath).parent_path());
+  std::ofstream(at(macPath)) << "x";
+}
+
+void MacTree::folder(const std::string& macPath) const { fs::create_directories(at(macPath)); }
+
+void MacTree::link(const std::string& macPath, const fs::path& target) const {
+  fs::create_directories(at(macPath).parent_path());
+  fs::create_symlink(target, at(macPath));
+}
+
+bool MacTree::has(const std::string& macPath) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(at(macPath), ec));
+}
+
+std::string MacTree::mac(const std::string& realPath) const {
+  const std::string home = home_.string() + "/";
+  const std::string root = root_.string();
+  if (realPath.rfind(home, 0) == 0) return "~/" + realPath.substr(home.size());
+  if (realPath.rfind(root, 0) == 0) return realPath.substr(root.size());
+  return realPath;
+}
+
+std::vector<std::string> MacTree::mac(const std::vector<std::string>& realPaths) const {
+  std::vector<std::string> out;
+  for (const auto& p : realPaths) out.push_back(mac(p));
+  return out;
+}
+
+}  // namespace doubles

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+#include <wx/translation.h>
+
+#include <functional>
+
+#include "app/App.h"
+
+namespace {
+
+struct Entry {
+  const char* name;
+  std::function<std::string(const std::string&)> text;
+  const char* englishDefault;
+};
+
+const std::vector<Entry> kEntries = {
+    {"strCancel", App::strCancel, "Cancel"},
+    {"strDeleteSettings", App::strDeleteSettings, "Delete settings"},
+    {"strGo", App::strGo, "Go!"},
+    {"strIncomplete", App::strIncomplete, "Uninstall incomplete"},
+    {"strIncompleteDescription", App::strIncompleteDescription,
+     "Did you enter your admin password?"},
+    {"strRetry", App::strRetry, "Retry"},
+    {"strSettingsComplete", App::strSettingsComplete, "Settings have been deleted"},
+    {"strSuccess", App::strSuccess, "Success!"},
+    {"strTitle", App::strTitle, "{0} Uninstaller"},
+    {"strUninstall", App::strUninstall, "Uninstall {0} apps and voices"},
+    {"strUninstallAppsVoices", App::strUninstallAppsVoices, "Uninstall {0} apps and voices"},
+    {"strUninstallComplete", App::strUninstallComplete, "{0} is uninstalled"},
+};
+
+// Installs the German test catalogue as the current translations.
+class GermanCatalogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(TEST_LOCALE_DIR);
+    auto* translations = new wxTranslations;
+    translations->SetLanguage("de");
+    ASSERT_TRUE(translations->AddCatalog(App::kCatalogueDomain));
+    wxTranslations::Set(translations);
+  }
+  void TearDown() override { wxTranslations::Set(nullptr); }
+};
+
+}  // namespace
+
+TEST(Catalogue, WithoutTranslationsEveryTextIsItsEnglishDefault) {
+  wxTranslations::Set(nullptr);
+  for (const auto& entry : kEntries) EXPECT_EQ(entry.text(""), entry.englishDefault) << entry.name;
+}
+
+TEST_F(GermanCatalogue, TranslatedKeysAreTranslatedAndTheRestFallBack) {
+  EXPECT_EQ(App::strTitle(""), "{0}-Deinstallation");  // "{0}" is the caller's to fill
+  EXPECT_EQ(App::strGo(""), "Los!");
+  EXPECT_EQ(App::strUninstall(""), "{0}-Programme und {0}-Stimmen entfernen");
+  // Same English text, separate key: only the translated one changes.
+  EXPECT_EQ(App::strUninstallAppsVoices(""), "Uninstall {0} apps and voices");
+  EXPECT_EQ(App::strCancel(""), "Cancel");
+  EXPECT_EQ(App::strSuccess(""), "Success!");
+}
+
+TEST(Catalogue, ANamedLanguageIsLookedUpWhateverTheCurrentOne) {
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(TEST_LOCALE_DIR);
+  wxTranslations::Set(nullptr);
+  EXPECT_EQ(App::strGo("de"), "Los!");
+  EXPECT_EQ(App::strRetry("de"), "Retry");
+  EXPECT_EQ(App::strGo("fr"), "Go!");  // no catalogue for it at all
+}

@@ -1,0 +1,213 @@
+// The deletion step: the one script, the verification, and the result report.
+
+#include <gmock/gmock.h>
+
+#include "doubles/Harness.h"
+#include "platform/LineEnding.h"
+
+using doubles::Harness;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+TEST(DeleteAllUsingShell, WritesOneRmPerExistingItemWithTheClosingTheFlagAsks) {
+  Harness h(Harness::Scripts::Fake);
+  h.tree.folder("/Applications/Lexora.app");
+  h.tree.folder("/Library/Application Support/Ostrel Software");
+  const std::string apps = h.tree.at("/Applications/Lexora.app").string();
+  const std::string support = h.tree.at("/Library/Application Support/Ostrel Software").string();
+  auto list = h.items({"/Applications/Lexora.app", "/Applications/Gone.app",
+                       "/Library/Application Support/Ostrel Software"});
+  list.insert(list.begin() + 1, platform::FileItem());  // absent entries add nothing
+
+  h.remover.DeleteAllUsingShell(list, true);
+  h.remover.DeleteAllUsingShell(list, false);
+
+  const std::string body = "do shell script \"rm -rf \" & quoted form of POSIX path of \"" + apps +
+                           "\" & \"; rm -rf \" & quoted form of POSIX path of \"" + support +
+                           "\" & \"; \"";
+  EXPECT_THAT(h.fakeScripts.scripts,
+              ElementsAre(body + " with administrator privileges", body));
+  EXPECT_THAT(h.log.lines, IsEmpty());
+}
+
+TEST(DeleteAllUsingShell, AnEmptyListRunsNoScriptButAVanishedListStillDoes) {
+  Harness h(Harness::Scripts::Fake);
+  h.remover.DeleteAllUsingShell({}, true);
+  EXPECT_THAT(h.fakeScripts.scripts, IsEmpty());
+
+  h.remover.DeleteAllUsingShell(h.items({"/Applications/Gone.app"}), true);
+  h.remover.DeleteAllUsingShell(h.items({"/Applications/Gone.app"}), false);
+  EXPECT_THAT(h.fakeScripts.scripts,
+              ElementsAre("do shell script \"\" with administrator privileges",
+                          "do shell script \"\""));
+}
+
+TEST(DeleteAllUsingShell, ARefusedPromptIsLoggedAndNothingRaised) {
+  Harness h(Harness::Scripts::Fake);
+  h.fakeScripts.result = {false, -128, "User canceled."};
+  h.tree.folder("/Applications/Lexora.app");
+  h.remover.DeleteAllUsingShell(h.items({"/Applications/Lexora.app"}), true);
+  EXPECT_THAT(h.log.lines, ElementsAre("frmMain.DeleteAllUsingShell Error (-128): User canceled."));
+}
+
+// Names that would end or bend an AppleScript literal or a shell word must reach
+// `rm -rf` as one argument and take nothing else with them.
+TEST(RemoveTheseFiles, DeletesOddNamesExactlyAndReportsSuccess) {
+  Harness h;
+  const std::vector<std::string> odd = {
+      "/Library/Application Support/Ostrel Software",
+      "/Applications/it's \"quoted\".app",
+      "/Applications/back\\slash\\\".app",
+      "/Applications/semi; touch pwned.app",
+      "/Applications/dollar $(touch pwned) `x`.app",
+      "/Applications/line\nbreak\tand tab.app",
+  };
+  for (const auto& p : odd) h.tree.folder(p + "/Contents");
+  h.tree.folder("/Applications/Keep.app");
+  h.tree.file("~/keep.txt");
+  removal::RemovalList list;
+  for (const auto& p : odd) list.emplace_back(&h.files, h.tree.at(p));
+
+  h.remover.RemoveTheseFiles(list, false, true);
+
+  for (const auto& p : odd) EXPECT_FALSE(h.tree.has(p)) << p;
+  EXPECT_TRUE(h.tree.has("/Applications/Keep.app"));
+  EXPECT_TRUE(h.tree.has("/Library/Application Support"));
+  EXPECT_TRUE(h.tree.has("~/keep.txt"));
+  EXPECT_FALSE(std::filesystem::exists("pwned"));  // the shell ran in this folder
+  EXPECT_FALSE(std::filesystem::exists("pwned.app"));
+  EXPECT_THAT(h.report.successes, ElementsAre(StartsWith("Success!")));
+  EXPECT_EQ(h.report.closes, 1);
+  EXPECT_THAT(h.log.lines, IsEmpty());
+}
+
+TEST(RemoveTheseFiles, ALinkGoesButWhatItPointsAtStays) {
+  Harness h;
+  h.tree.folder("/Precious/data");
+  h.tree.file("/Precious/data/file");
+  h.tree.link("~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist", h.tree.at("/Precious"));
+  h.tree.link("~/Library/Preferences/rid.ovazuvivavevav.Dangling", h.tree.at("/Nowhere"));
+
+  h.remover.RemoveTheseFiles(h.items({"~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist",
+                                      "~/Library/Preferences/rid.ovazuvivavevav.Dangling"}),
+                             false, true);
+
+  EXPECT_FALSE(h.tree.has("~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"));
+  EXPECT_FALSE(h.tree.has("~/Library/Preferences/rid.ovazuvivavevav.Dangling"));
+  EXPECT_TRUE(h.tree.has("/Precious/data/file"));
+  EXPECT_EQ(h.report.successes.size(), 1u);
+}
+
+TEST(RemoveTheseFiles, AnItemListedTwiceIsDeletedOnceWithoutComplaint) {
+  Harness h;
+  h.tree.folder("/Applications/Lexora.app");
+  h.remover.RemoveTheseFiles(h.items({"/Applications/Lexora.app", "/Applications/Lexora.app"}),
+                             true, false);
+  EXPECT_FALSE(h.tree.has("/Applications/Lexora.app"));
+  EXPECT_EQ(h.report.successes.size(), 1u);
+}
+
+TEST(RemoveTheseFiles, SuccessMessageNamesWhatWasDone) {
+  const std::string le = platform::kLineEnding;
+  struct Case {
+    bool uninstallApp, deleteSettings;
+    std::string message;
+  };
+  const Case cases[] = {
+      {true, true, "Success!" + le + le + "Lexora is uninstalled" + le + "Settings have been deleted"},
+      {true, false, "Success!" + le + le + "Lexora is uninstalled"},
+      {false, true, "Success!" + le + le + "Settings have been deleted"},
+      {false, false, "Success!" + le},
+  };
+  for (const auto& c : cases) {
+    Harness h(Harness::Scripts::Fake);
+    h.remover.RemoveTheseFiles({}, c.uninstallApp, c.deleteSettings);
+    EXPECT_THAT(h.fakeScripts.scripts, IsEmpty());
+    EXPECT_THAT(h.report.successes, ElementsAre(c.message));
+    EXPECT_EQ(h.report.closes, 1);
+    EXPECT_THAT(h.report.alerts, IsEmpty());
+  }
+}
+
+TEST(RemoveTheseFiles, ASurvivorBringsUpTheAlertOnceAndNothingElse) {
+  for (bool uninstallApp : {true, false}) {
+    Harness h(Harness::Scripts::Fake);  // deletes nothing: everything survives
+    h.tree.folder("/Applications/Lexora.app");
+    auto list = h.items({"/Applications/Lexora.app"});
+    list.emplace_back();  // never reached: verification stops at the first survivor
+
+    h.remover.RemoveTheseFiles(list, uninstallApp, true);
+
+    ASSERT_EQ(h.report.alerts.size(), 1u);
+    EXPECT_EQ(h.report.alerts[0].message, "Uninstall incomplete");
+    EXPECT_EQ(h.report.alerts[0].actionCaption, "Retry");
+    EXPECT_EQ(h.report.alerts[0].explanation,
+              uninstallApp ? "Did you enter your admin password?" : "");
+    EXPECT_THAT(h.report.successes, IsEmpty());
+    EXPECT_EQ(h.report.closes, 0);
+    EXPECT_THAT(h.log.lines, IsEmpty());
+  }
+}
+
+TEST(RemoveTheseFiles, AnAbsentEntryBeforeAnySurvivorIsLoggedAndNothingShown) {
+  Harness h(Harness::Scripts::Fake);
+  removal::RemovalList list{platform::FileItem()};
+  h.remover.RemoveTheseFiles(list, true, true);
+  EXPECT_THAT(h.log.lines, ElementsAre(StartsWith("frmMain.RemoveTheseFiles Error (1): ")));
+  EXPECT_THAT(h.report.alerts, IsEmpty());
+  EXPECT_THAT(h.report.successes, IsEmpty());
+}
+
+TEST(RemoveTheseFiles, AFailingReportIsLoggedAndTheWindowStays) {
+  struct FailingReport : doubles::RecordingReport {
+    void showSuccess(const std::string&) override { throw std::runtime_error("no display"); }
+  };
+  FailingReport report;
+  Harness h(Harness::Scripts::Fake);
+  removal::Remover remover({h.files, h.processes, h.shell, h.fakeScripts, h.log}, report, {});
+  remover.RemoveTheseFiles({}, true, false);
+  EXPECT_THAT(h.log.lines, ElementsAre("frmMain.RemoveTheseFiles Error (0): no display"));
+  EXPECT_EQ(report.closes, 0);
+}
+
+// "Retry" reruns the routine that the build edition selects, with the same flags.
+TEST(RemoveTheseFiles, RetryRerunsTheEditionsRoutine) {
+  struct Recorder : removal::Remover {
+    using Remover::Remover;
+    void UninstallOstrel(bool a, bool d, bool m) override {
+      calls.push_back("Ostrel " + std::to_string(a) + std::to_string(d) + std::to_string(m));
+    }
+    void UninstallTolvane(bool a, bool d) override {
+      calls.push_back("Tolvane " + std::to_string(a) + std::to_string(d));
+    }
+    std::vector<std::string> calls;
+  };
+  struct Case {
+    removal::BuildEdition edition;
+    std::string call;
+  };
+  for (const auto& c : {Case{{true, true}, "Ostrel 101"}, Case{{true, false}, "Ostrel 101"},
+                        Case{{false, true}, "Tolvane 10"}, Case{{false, false}, "Ostrel 100"}}) {
+    Harness h(Harness::Scripts::Fake);
+    h.tree.folder("/Applications/Lexora.app");
+    Recorder recorder({h.files, h.processes, h.shell, h.fakeScripts, h.log}, h.report, c.edition);
+    h.report.answers = {true};
+    recorder.RemoveTheseFiles(h.items({"/Applications/Lexora.app"}), true, false);
+    EXPECT_THAT(recorder.calls, ElementsAre(c.call));
+  }
+}
+
+TEST(RemoveTheseFiles, EveryRetryGathersAfreshAndRunsANewScript) {
+  Harness h(Harness::Scripts::Fake);
+  h.tree.folder("/Applications/Lexora.app");
+  h.processes.processes = {{"rid.ovazuvivavevav.Lexora"}};
+  h.report.answers = {true, true, false};
+
+  h.remover.UninstallOstrel(true, false, true);
+
+  EXPECT_EQ(h.report.alerts.size(), 3u);
+  EXPECT_EQ(h.fakeScripts.scripts.size(), 3u);
+  EXPECT_THAT(h.fakeScripts.scripts.back(), HasSubstr("with administrator privileges"));
+}

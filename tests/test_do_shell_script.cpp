@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DoShellScript.h"
+#include "platform/ShellScriptRunner.h"
+
+namespace fs = std::filesystem;
+using platform::parseDoShellScript;
+using platform::ShellScriptRunner;
+
+namespace {
+
+// The text as an AppleScript string literal.
+std::string literal(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The script the removal routines write for these items.
+std::string deletionScript(const std::vector<fs::path>& items, bool admin) {
+  std::string script = "do shell script \"";
+  for (const auto& item : items) {
+    script += "rm -rf \" & quoted form of POSIX path of " + literal(item.string()) + " & \"; ";
+  }
+  return script + (admin ? "\" with administrator privileges" : "\"");
+}
+
+// --- parsing ---------------------------------------------------------------
+
+struct ParseCase {
+  const char* name;
+  std::string source;
+  std::optional<std::string> commandLine;  // nullopt: must not compile
+  bool admin = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return os << c.name; }
+
+class ParseDoShellScript : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseDoShellScript, YieldsTheCommandLineOrRefuses) {
+  const ParseCase& c = GetParam();
+  auto parsed = parseDoShellScript(c.source);
+  if (!c.commandLine) {
+    EXPECT_FALSE(parsed) << "compiled to: " << parsed->commandLine;
+    return;
+  }
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->commandLine, *c.commandLine);
+  EXPECT_EQ(parsed->withAdministratorPrivileges, c.admin);
+}
+
+const ParseCase kParseCases[] = {
+    {"EmptyPlain", R"(do shell script "")", "", false},
+    {"EmptyAdmin", R"(do shell script "" with administrator privileges)", "", true},
+    {"TwoItemsAdmin",
+     R"#(do shell script "rm -rf " & quoted form of POSIX path of "/Applications/Lexora.app" & "; rm -rf " & quoted form of POSIX path of "/Library/Application Support/Ostrel Software" & "; " with administrator privileges)#",
+     "rm -rf '/Applications/Lexora.app'; rm -rf '/Library/Application Support/Ostrel Software'; ",
+     true},
+    {"OneItemPlain", R"#(do shell script "rm -rf " & quoted form of POSIX path of "/tmp/x" & "; ")#",
+     "rm -rf '/tmp/x'; ", false},
+    {"SingleQuoteInPath", R"#(do shell script "rm -rf " & quoted form of POSIX path of "/tmp/it's")#",
+     R"(rm -rf '/tmp/it'\''s')", false},
+    {"EscapedQuoteAndBackslash",
+     R"#(do shell script "rm -rf " & quoted form of POSIX path of "/tmp/a\"b\\c")#",
+     R"(rm -rf '/tmp/a"b\c')", false},
+    {"ControlEscapes", R"#(do shell script quoted form of POSIX path of "/tmp/n\nt\tr\r")#",
+     "'/tmp/n\nt\tr\r'", false},
+    {"OtherControlCharactersStandRaw", "do shell script \"a\x01\x1f\"", "a\x01\x1f", false},
+    {"PlainLiteral", R"(do shell script "exit 3")", "exit 3", false},
+
+    {"RelativePath", R"#(do shell script "rm -rf " & quoted form of POSIX path of "Applications/x")#", std::nullopt},
+    {"EmptyPath", R"#(do shell script "rm -rf " & quoted form of POSIX path of "")#", std::nullopt},
+    {"UnknownEscape", R"(do shell script "rm -rf \q")", std::nullopt},
+    {"UnterminatedLiteral", R"(do shell script "rm -rf /)", std::nullopt},
+    {"LiteralEndingInBackslash", R"(do shell script "abc\)", std::nullopt},
+    {"TrailingText", R"(do shell script "" with administrator privileges now)", std::nullopt},
+    {"TrailingBlank", R"(do shell script "" )", std::nullopt},
+    {"QuoteEndsLiteralEarly", R"(do shell script "a"b")", std::nullopt},
+    {"DanglingJoin", R"(do shell script "" & )", std::nullopt},
+    {"AdminTwice", R"(do shell script "" with administrator privileges with administrator privileges)", std::nullopt},
+    {"AdminMisspelt", R"(do shell script "" with administrator privilege)", std::nullopt},
+    {"OtherVerb", R"(display dialog "rm -rf /")", std::nullopt},
+    {"VerbWithoutBlank", R"(do shell script"")", std::nullopt},
+    {"CapitalisedVerb", R"(Do shell script "")", std::nullopt},
+    {"RmOutsideLiterals", R"(do shell script rm -rf "/tmp/x")", std::nullopt},
+    {"DoubleBlankAfterVerb", R"(do shell script  "")", std::nullopt},
+    {"DoubleBlankInJoin", R"(do shell script "" &  "")", std::nullopt},
+    {"DoubleBlankBeforeAdmin", R"(do shell script ""  with administrator privileges)", std::nullopt},
+    {"LowercasePosix", R"(do shell script quoted form of posix path of "/tmp/x")", std::nullopt},
+    {"QuotedFormOfNonLiteral",
+     R"(do shell script quoted form of POSIX path of quoted form of POSIX path of "/x")", std::nullopt},
+    {"Empty", "", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseDoShellScript, testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseDoShellScriptRoundTrip, AnyPathComesBackAsOneShellWord) {
+  std::string path = "/a b/'q'/\"d\"/\\/\n\t\r/$x`y`";
+  auto parsed = parseDoShellScript(deletionScript({path}, false));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->commandLine, "rm -rf '/a b/'\\''q'\\''/\"d\"/\\/\n\t\r/$x`y`'; ");
+}
+
+// --- running ---------------------------------------------------------------
+
+class ShellScriptRunnerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dss-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    dir_ = pattern;
+    target_ = dir_ / "target";
+    touch(target_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+  fs::path executable(const std::string& name, const std::string& text) {
+    fs::path p = dir_ / name;
+    std::ofstream(p) << text;
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+  }
+
+  // A stand-in for pkexec that notes its arguments and runs them.
+  fs::path recordingPkexec() {
+    return executable("pkexec", "#!/bin/sh\necho \"$@\" > '" + (dir_ / "pkexec.log").string() +
+                                    "'\nexec \"$@\"\n");
+  }
+  fs::path refusingPkexec(int status) {
+    return executable("pkexec", "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+  }
+
+  static platform::ScriptResult run(ShellScriptRunner::Options options, const std::string& source) {
+    auto script = ShellScriptRunner(std::move(options)).create(source);
+    return script->execute();
+  }
+
+  fs::path dir_;
+  fs::path target_;
+};
+
+void expectResult(const platform::ScriptResult& r, bool ok, int number, const std::string& message) {
+  EXPECT_EQ(r.ok, ok);
+  EXPECT_EQ(r.errorNumber, number);
+  EXPECT_EQ(r.errorMessage, message);
+}
+
+TEST_F(ShellScriptRunnerTest, DeletesExactlyTheNamedItems) {
+  fs::path folder = dir_ / "it's a folder";
+  fs::create_directory(folder);
+  touch(folder / "inside");
+  fs::path file = dir_ / "say \"hi\" \\ now";
+  touch(file);
+  fs::path sibling = dir_ / "it's";
+  touch(sibling);
+
+  auto script = ShellScriptRunner({false, ""}).create(deletionScript({folder, file}, false));
+  ASSERT_TRUE(script->compile());
+  expectResult(script->execute(), true, 0, "");
+
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::exists(sibling));
+  EXPECT_TRUE(fs::exists(target_));
+}
+
+TEST_F(ShellScriptRunnerTest, ScriptThatDoesNotCompileRunsNothing) {
+  std::string source = deletionScript({target_}, false) + " now";
+  for (bool compileFirst : {true, false}) {
+    SCOPED_TRACE(compileFirst ? "compiled first" : "executed directly");
+    auto script = ShellScriptRunner({false, ""}).create(source);
+    if (compileFirst) {
+      EXPECT_FALSE(script->compile());
+    }
+    expectResult(script->execute(), false, -2741, "The script could not be compiled.");
+    EXPECT_TRUE(fs::exists(target_));
+  }
+}
+
+TEST_F(ShellScriptRunnerTest, FailingCommandReportsItsStatus) {
+  expectResult(run({false, ""}, R"(do shell script "exit 3")"), false, 3,
+               "The command exited with status 3.");
+}
+
+TEST_F(ShellScriptRunnerTest, AdminWithoutPkexecIsCanceledAndRunsNothing) {
+  expectResult(run({false, ""}, deletionScript({target_}, true)), false, -128, "User canceled.");
+  EXPECT_TRUE(fs::exists(target_));
+}
+
+TEST_F(ShellScriptRunnerTest, AdminGoesThroughPkexecWhenNotRoot) {
+  fs::path pkexec = recordingPkexec();
+  expectResult(run({false, pkexec.string()}, deletionScript({target_}, true)), true, 0, "");
+  EXPECT_FALSE(fs::exists(target_));
+  std::ifstream log(dir_ / "pkexec.log");
+  std::string args;
+  std::getline(log, args);
+  EXPECT_EQ(args, "/bin/sh");
+}
+
+TEST_F(ShellScriptRunnerTest, PlainScriptOrRootNeverAsksPkexec) {
+  fs::path pkexec = refusingPkexec(126);
+  struct Case { bool isRoot; bool admin; } cases[] = {{true, true}, {false, false}};
+  for (auto c : cases) {
+    SCOPED_TRACE(testing::Message() << "root " << c.isRoot << " admin " << c.admin);
+    touch(target_);
+    expectResult(run({c.isRoot, pkexec.string()}, deletionScript({target_}, c.admin)), true, 0, "");
+    EXPECT_FALSE(fs::exists(target_));
+  }
+}
+
+TEST_F(ShellScriptRunnerTest, RefusedAuthorisationIsCanceledAndRunsNothing) {
+  // Longer than a pipe holds, so the refusing stand-in exits while the script is
+  // still being written to it.
+  std::vector<fs::path> items{target_};
+  for (int i = 0; i < 2000; ++i) items.push_back(dir_ / ("absent-" + std::to_string(i)));
+  std::string source = deletionScript(items, true);
+  for (int status : {126, 127}) {
+    SCOPED_TRACE(status);
+    fs::path pkexec = refusingPkexec(status);
+    expectResult(run({false, pkexec.string()}, source), false, -128, "User canceled.");
+    EXPECT_TRUE(fs::exists(target_));
+  }
+}
+
+TEST_F(ShellScriptRunnerTest, CommandLineBeyondTheArgumentLimitStillRuns) {
+  fs::path folder = dir_ / std::string(200, 'f');
+  fs::create_directory(folder);
+  std::vector<fs::path> items;
+  for (int i = 0; i < 1000; ++i) {
+    items.push_back(folder / ("item-" + std::to_string(i)));
+    touch(items.back());
+  }
+  touch(folder / "keep");
+  std::string source = deletionScript(items, false);
+  // Linux refuses any single argument over 128 KiB, so `sh -c` could not carry it.
+  ASSERT_GT(parseDoShellScript(source)->commandLine.size(), 128u * 1024);
+
+  expectResult(run({false, ""}, source), true, 0, "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::exists(folder / "keep"));
+}
+
+TEST(ShellScriptRunnerOptions, FindsTheFirstExecutablePkexecOnAbsolutePath) {
+  std::string pattern = (fs::temp_directory_path() / "dss-path-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(pattern.data()));
+  fs::path root = pattern;
+  for (const char* sub : {"plain", "exec", "none"}) fs::create_directory(root / sub);
+  std::ofstream(root / "plain" / "pkexec") << "#!/bin/sh\n";
+  std::ofstream(root / "exec" / "pkexec") << "#!/bin/sh\n";
+  fs::permissions(root / "exec" / "pkexec", fs::perms::owner_all);
+
+  const char* saved = std::getenv("PATH");
+  std::string savedPath = saved ? saved : "";
+  setenv("PATH", ("relative:" + (root / "plain").string() + ":" + (root / "exec").string()).c_str(), 1);
+  std::string found = ShellScriptRunner::Options::fromSystem().pkexecPath;
+  setenv("PATH", (root / "none").string().c_str(), 1);
+  std::string none = ShellScriptRunner::Options::fromSystem().pkexecPath;
+  setenv("PATH", savedPath.c_str(), 1);
+  fs::remove_all(root);
+
+  EXPECT_EQ(found, (root / "exec" / "pkexec").string());
+  EXPECT_EQ(none, "");
+}
+
+}  // namespace

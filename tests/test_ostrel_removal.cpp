@@ -1,0 +1,339 @@
+// The main family's routine against a Mac laid out in a temporary folder.
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "doubles/Harness.h"
+#include "platform/Errors.h"
+
+using doubles::Harness;
+using platform::StandardFolder;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+namespace {
+
+const std::vector<std::string> kTableA = {
+    "Lexora",  "Lexora Plus", "Lexora SE", "Snapwell", "Hueglass",        "Formix",        "Linegate",
+    "Inkpath", "Tonaly",      "Mindloom",  "Pagerly",  "Rettel engelska", "Rettel svenska"};
+
+// Installed products and settings, plus decoys that must survive every run.
+void install(const doubles::MacTree& t) {
+  for (const char* app : {"Lexora", "Lexora Plus", "Snapwell", "Hueglass", "Formix", "Rettel svenska"})
+    t.folder(std::string("/Applications/") + app + ".app/Contents/MacOS");
+  t.file("/Library/Application Support/Ostrel Software/dict.dat");
+  t.file("/Library/Speech/Ostrel Software/voice.dat");
+  t.file("~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist");
+  t.file("~/Library/Preferences/RID.OVAZUVIVAVEVAV.LEXORA.PLIST");
+  t.folder("~/Library/Preferences/rid.ovazuvivavevav.Snapwell");
+  t.file("~/Library/Preferences/rid.ovazuvivavevav.Unlisted.plist");
+  t.folder("~/Library/Application Support/rid.ovazuvivavevav.Lexora");
+  t.folder("~/Library/Application Support/Lexora");
+  t.folder("~/Library/Application Support/LexoraPlus");
+  t.folder("~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel");
+}
+
+const std::vector<std::string> kDecoys = {
+    "/Applications/LexoraPlus.app",
+    "/Applications/Other.app",
+    "/Library/Application Support/Ostrel",
+    "/Library/Speech/Voices",
+    "~/Library/Preferences/xrid.ovazuvivavevav.Lexora.plist",
+    "~/Library/Preferences/rid.ovazuvivavevav",
+    "~/Library/Preferences/Lexora.plist",
+    "~/Library/Preferences/Other/rid.ovazuvivavevav.Lexora.plist",
+    "~/Library/Application Support/Lexora Plus",
+    "~/Library/Application Support/rid.ovazuvivavevav.Lexora Plus",
+    "~/Library/Group Containers/group.rid.ovazuvivavevav.other",
+};
+
+void installDecoys(const doubles::MacTree& t) {
+  for (const auto& d : kDecoys) t.file(d);
+}
+
+// What a run with everything installed hands over, in order.
+const std::vector<std::string> kEverything = {
+    "/Applications/Lexora.app",
+    "/Applications/Lexora Plus.app",
+    "/Applications/Snapwell.app",
+    "/Applications/Hueglass.app",
+    "/Applications/Formix.app",
+    "/Applications/Rettel svenska.app",
+    "/Library/Application Support/Ostrel Software",
+    "/Library/Speech/Ostrel Software",
+    "~/Library/Preferences/RID.OVAZUVIVAVEVAV.LEXORA.PLIST",
+    "~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist",
+    "~/Library/Preferences/rid.ovazuvivavevav.Snapwell",
+    "~/Library/Preferences/rid.ovazuvivavevav.Unlisted.plist",
+    "~/Library/Application Support/rid.ovazuvivavevav.Lexora",
+    "~/Library/Application Support/Lexora",
+    "~/Library/Application Support/LexoraPlus",
+    "~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel",
+};
+
+std::vector<std::string> slice(const std::vector<std::string>& v, size_t from, size_t to) {
+  return {v.begin() + from, v.begin() + to};
+}
+
+std::vector<std::string> tccCommands(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (auto name : names) {
+    std::erase(name, ' ');
+    out.push_back("tccutil reset All rid.ovazuvivavevav." + name);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(UninstallOstrel, EverythingGoesInOrderAndTheDecoysStay) {
+  Harness h;
+  install(h.tree);
+  installDecoys(h.tree);
+
+  h.remover.UninstallOstrel(true, true, true);
+
+  for (const auto& item : kEverything) EXPECT_FALSE(h.tree.has(item)) << item;
+  for (const auto& decoy : kDecoys) EXPECT_TRUE(h.tree.has(decoy)) << decoy;
+  EXPECT_THAT(h.report.successes, ElementsAre("Success!\n\nLexora is uninstalled\nSettings have been deleted"));
+  EXPECT_EQ(h.report.closes, 1);
+  EXPECT_THAT(h.log.lines, IsEmpty());
+}
+
+TEST(UninstallOstrel, HandsOverTheListInGatheringOrder) {
+  Harness h(Harness::Scripts::Fake);
+  install(h.tree);
+  installDecoys(h.tree);
+  h.remover.UninstallOstrel(true, true, true);
+  EXPECT_THAT(h.deleted(), ElementsAreArray(kEverything));
+  EXPECT_THAT(h.fakeScripts.scripts.back(), ::testing::EndsWith("\" with administrator privileges"));
+}
+
+TEST(UninstallOstrel, EndsTheFirstProcessOfEachProductInTableOrder) {
+  Harness h(Harness::Scripts::Fake);
+  for (auto it = kTableA.rbegin(); it != kTableA.rend(); ++it) {
+    std::string id = "rid.ovazuvivavevav." + *it;
+    std::erase(id, ' ');
+    h.processes.processes.push_back({id});
+    h.processes.processes.push_back({id});  // a second copy is left running
+  }
+  h.processes.processes.push_back({"RID.OVAZUVIVAVEVAV.PAGERLY"});
+
+  h.remover.UninstallOstrel(true, false, true);
+
+  std::vector<std::string> expected;
+  for (auto name : kTableA) {
+    std::erase(name, ' ');
+    expected.push_back(name == "Pagerly" ? "rid.ovazuvivavevav.Pagerly" : "rid.ovazuvivavevav." + name);
+  }
+  EXPECT_THAT(h.processes.killedInOrder, ElementsAreArray(expected));
+  EXPECT_FALSE(h.processes.processes.back().killed);
+  EXPECT_THAT(h.shell.commands, IsEmpty());
+}
+
+TEST(UninstallOstrel, OnlySettingsLeavesProcessesAndApplicationsAlone) {
+  Harness h(Harness::Scripts::Fake);
+  install(h.tree);
+  h.processes.processes = {{"rid.ovazuvivavevav.Lexora"}};
+
+  h.remover.UninstallOstrel(false, true, true);
+
+  EXPECT_FALSE(h.processes.processes[0].killed);
+  EXPECT_THAT(h.deleted(), ElementsAreArray(slice(kEverything, 8, kEverything.size())));
+  EXPECT_THAT(h.fakeScripts.scripts.back(), ::testing::EndsWith("; \""));  // no prompt
+  std::vector<std::string> commands = {"killall cfprefsd"};
+  for (const auto& c : tccCommands(kTableA)) commands.push_back(c);
+  EXPECT_THAT(h.shell.commands, ElementsAreArray(commands));
+}
+
+TEST(UninstallOstrel, NeitherOptionStillHandsOverOnce) {
+  Harness h(Harness::Scripts::Fake);
+  install(h.tree);
+  h.processes.processes = {{"rid.ovazuvivavevav.Lexora"}};
+  h.remover.UninstallOstrel(false, false, true);
+  EXPECT_FALSE(h.processes.processes[0].killed);
+  EXPECT_THAT(h.shell.commands, IsEmpty());
+  EXPECT_THAT(h.fakeScripts.scripts, IsEmpty());
+  EXPECT_THAT(h.report.successes, ElementsAre("Success!\n"));
+}
+
+TEST(UninstallOstrel, TheVariantTableNeverTouchesTheSharedFolders) {
+  Harness h(Harness::Scripts::Fake);
+  install(h.tree);
+  h.tree.folder("/Applications/Penbright.app");
+  h.tree.folder("/Applications/Penbright Web.app");
+  h.tree.folder("~/Library/Application Support/PenbrightWeb");
+  h.processes.processes = {{"rid.ovazuvivavevav.PenbrightWeb"}, {"rid.ovazuvivavevav.Penbright"},
+                           {"rid.ovazuvivavevav.Lexora"}};
+
+  h.remover.UninstallOstrel(true, true, false);
+
+  EXPECT_THAT(h.processes.killedInOrder,
+              ElementsAre("rid.ovazuvivavevav.Penbright", "rid.ovazuvivavevav.PenbrightWeb"));
+  EXPECT_THAT(h.deleted(),
+              ElementsAre("/Applications/Penbright.app", "/Applications/Penbright Web.app",
+                          "~/Library/Preferences/RID.OVAZUVIVAVEVAV.LEXORA.PLIST",
+                          "~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist",
+                          "~/Library/Preferences/rid.ovazuvivavevav.Snapwell",
+                          "~/Library/Preferences/rid.ovazuvivavevav.Unlisted.plist",
+                          "~/Library/Application Support/PenbrightWeb",
+                          "~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel"));
+  std::vector<std::string> commands = {"killall cfprefsd"};
+  for (const auto& c : tccCommands({"Penbright", "Penbright Web"})) commands.push_back(c);
+  EXPECT_THAT(h.shell.commands, ElementsAreArray(commands));
+}
+
+TEST(UninstallOstrel, SettingsStepsRunInTheirOrder) {
+  Harness h(Harness::Scripts::Fake);
+  install(h.tree);
+  h.remover.UninstallOstrel(false, true, true);
+  auto at = [&](const std::string& event) {
+    auto it = std::find(h.journal.begin(), h.journal.end(), event);
+    EXPECT_NE(it, h.journal.end()) << event;
+    return it - h.journal.begin();
+  };
+  EXPECT_LT(at("shell killall cfprefsd"), at("list Preferences"));
+  EXPECT_LT(at("list Preferences"), at("shell " + tccCommands({"Lexora"})[0]));
+  EXPECT_LT(at("shell " + tccCommands({"Rettel svenska"})[0]), at("child rid.ovazuvivavevav.Lexora"));
+  EXPECT_LT(at("child Rettelsvenska"), at("child Group Containers"));
+}
+
+// A fault at one place: which line is logged and what still goes.
+TEST(UninstallOstrel, AFailingStepIsLoggedAndTheRunGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> fault;
+    std::vector<std::string> lines;  // prefixes
+    std::vector<std::string> handedOver;
+  };
+  const auto& all = kEverything;
+  const std::vector<std::string> kPreferences = slice(all, 8, 12);
+  auto without = [&](const std::vector<std::string>& gone) {
+    std::vector<std::string> v;
+    for (const auto& i : all)
+      if (std::find(gone.begin(), gone.end(), i) == gone.end()) v.push_back(i);
+    return v;
+  };
+  const std::vector<Case> cases = {
+      {"no applications folder",
+       [](Harness& h) { h.files.absentFolders = {StandardFolder::Applications}; },
+       {"frmMain.UninstallOstrel (1) Error (1): "}, slice(all, 6, all.size())},
+      {"lookup fails at Hueglass: earlier bundles stay, later ones are not gathered",
+       [](Harness& h) { h.files.childRaises = "Hueglass.app"; },
+       {"frmMain.UninstallOstrel (1) Error (13): lookup failed: Hueglass.app"},
+       without({"/Applications/Hueglass.app", "/Applications/Formix.app",
+                "/Applications/Rettel svenska.app"})},
+      {"no shared application support",
+       [](Harness& h) { h.files.absentFolders = {StandardFolder::SharedApplicationSupport}; },
+       {"frmMain.UninstallOstrel (2) Error (1): "},
+       without({"/Library/Application Support/Ostrel Software"})},
+      {"no Speech item", [](Harness& h) { h.files.childAbsent = "Speech"; },
+       {"frmMain.UninstallOstrel (3) Error (1): "}, without({"/Library/Speech/Ostrel Software"})},
+      {"listing fails after one entry", [](Harness& h) { h.files.listingRaisesAfter = 1; },
+       {"frmMain.UninstallOstrel (4) Error (20): listing failed"},
+       without({"~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist",
+                "~/Library/Preferences/rid.ovazuvivavevav.Snapwell",
+                "~/Library/Preferences/rid.ovazuvivavevav.Unlisted.plist"})},
+      {"listing yields no item", [](Harness& h) { h.files.listingAbsentAt = 0; },
+       {"frmMain.UninstallOstrel (4) Error (1): "}, without(kPreferences)},
+      {"no preferences folder: quietly nothing",
+       [](Harness& h) { h.files.absentFolders = {StandardFolder::UserPreferences}; }, {},
+       without(kPreferences)},
+      {"tccutil cannot run", [](Harness& h) { h.shell.failOn = "tccutil"; },
+       {"frmMain.UninstallOstrel (7) Error (127): shell failed"}, all},
+      {"no user application support",
+       [](Harness& h) { h.files.absentFolders = {StandardFolder::UserApplicationSupport}; },
+       {"frmMain.UninstallOstrel (5) Error (1): "},
+       without({"~/Library/Application Support/rid.ovazuvivavevav.Lexora",
+                "~/Library/Application Support/Lexora", "~/Library/Application Support/LexoraPlus"})},
+      {"no user library", [](Harness& h) { h.files.absentFolders = {StandardFolder::UserLibrary}; },
+       {"frmMain.UninstallOstrel (6) Error (1): "},
+       without({"~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel"})},
+      {"no group containers: quietly nothing",
+       [](Harness& h) { std::filesystem::remove_all(h.tree.at("~/Library/Group Containers")); }, {},
+       without({"~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel"})},
+      {"processes cannot be read: every product logged, gathering goes on",
+       [](Harness& h) { h.processes = {}; h.processes.processes = {{"x"}}; h.processes.failAt = 0; },
+       std::vector<std::string>(13, "frmMain.KillProcessWithID Error (5): process vanished"), all},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(Harness::Scripts::Fake);
+    install(h.tree);
+    c.fault(h);
+    h.remover.UninstallOstrel(true, true, true);
+    ASSERT_EQ(h.log.lines.size(), c.lines.size());
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_THAT(h.log.lines[i], StartsWith(c.lines[i]));
+    EXPECT_THAT(h.deleted(), ElementsAreArray(c.handedOver));
+    EXPECT_EQ(h.report.alerts.size(), 1u);  // the fake deletes nothing
+  }
+}
+
+// Errors outside the steps end the run before anything is deleted.
+TEST(UninstallOstrel, AnErrorOutsideTheStepsDeletesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> fault;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"killall cannot run", [](Harness& h) { h.shell.failOn = "killall"; },
+       "frmMain.UninstallOstrel Error (127): shell failed"},
+      {"a step's own log line fails",
+       [](Harness& h) {
+         h.files.absentFolders = {StandardFolder::Applications};
+         h.log.failWrites = 1;
+       },
+       "frmMain.UninstallOstrel Error (77): log unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(Harness::Scripts::Fake);
+    install(h.tree);
+    c.fault(h);
+    h.remover.UninstallOstrel(true, true, true);
+    EXPECT_THAT(h.log.lines, ElementsAre(c.line));
+    EXPECT_THAT(h.fakeScripts.scripts, IsEmpty());
+    EXPECT_THAT(h.report.alerts, IsEmpty());
+    EXPECT_THAT(h.report.successes, IsEmpty());
+    for (const auto& c2 : h.shell.commands) EXPECT_THAT(c2, ::testing::Not(StartsWith("tccutil")));
+  }
+}
+
+TEST(UninstallOstrel, AFailingOuterLogLineReachesTheCaller) {
+  Harness h(Harness::Scripts::Fake);
+  h.shell.failOn = "killall";
+  h.log.failWrites = 1;
+  EXPECT_THROW(h.remover.UninstallOstrel(false, true, true), platform::PlatformError);
+}
+
+// The real shell finds killall and tccutil on PATH; shims record what ran.
+TEST(UninstallOstrel, RunsTheSettingsCommandsThroughTheShell) {
+  Harness h(Harness::Scripts::Fake);
+  const auto shims = h.tree.base() / "bin";
+  const auto record = h.tree.base() / "commands.txt";
+  std::filesystem::create_directories(shims);
+  for (const char* tool : {"killall", "tccutil"}) {
+    std::ofstream(shims / tool) << "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '"
+                                << record.string() << "'\n";
+    std::filesystem::permissions(shims / tool, std::filesystem::perms::owner_all);
+  }
+  const std::string oldPath = std::getenv("PATH");
+  setenv("PATH", (shims.string() + ":" + oldPath).c_str(), 1);
+  platform::PosixShell shell;
+  removal::Remover remover({h.files, h.processes, shell, h.fakeScripts, h.log}, h.report, {});
+
+  remover.UninstallOstrel(false, true, false);
+  setenv("PATH", oldPath.c_str(), 1);
+
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_THAT(lines, ElementsAre("killall cfprefsd",
+                                 "tccutil reset All rid.ovazuvivavevav.Penbright",
+                                 "tccutil reset All rid.ovazuvivavevav.PenbrightWeb"));
+}
