@@ -1,0 +1,61 @@
+#include "doubles/Bundles.h"
+
+#include <plist/plist.h>
+#include <spawn.h>
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace doubles {
+
+fs::path makeBundle(const fs::path& dir, const std::string& bundleName, const std::string& identifier,
+                    bool binaryPlist) {
+  const fs::path bundle = dir / bundleName;
+  fs::create_directories(bundle / "Contents" / "MacOS");
+
+  plist_t dict = plist_new_dict();
+  plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(identifier.c_str()));
+  plist_dict_set_item(dict, "CFBundleName", plist_new_string(bundleName.c_str()));
+  char* data = nullptr;
+  uint32_t length = 0;
+  if (binaryPlist) {
+    plist_to_bin(dict, &data, &length);
+  } else {
+    plist_to_xml(dict, &data, &length);
+  }
+  plist_free(dict);
+  if (!data) throw std::runtime_error("libplist cannot write the Info.plist of " + bundleName);
+
+  std::ofstream(bundle / "Contents" / "Info.plist", std::ios::binary).write(data, length);
+  if (binaryPlist) {
+    plist_to_bin_free(data);
+  } else {
+    plist_to_xml_free(data);
+  }
+  return bundle;
+}
+
+pid_t startInBundle(const fs::path& bundle, const std::string& exeName, const std::string& sourceBinary) {
+  const fs::path exe = bundle / "Contents" / "MacOS" / exeName;
+  // A copy already there may be running, and a running file cannot be written (ETXTBSY).
+  if (!fs::exists(exe)) {
+    fs::copy_file(sourceBinary, exe);
+    fs::permissions(exe, fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  // glibc's posix_spawn returns only once the child has exec'd (or failed to), so
+  // the new process already shows the copied executable in /proc.
+  const std::string path = exe.string();
+  const char* argv[] = {path.c_str(), "30", nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ);
+  if (rc != 0) throw std::runtime_error(path + " cannot be started: " + std::strerror(rc));
+  return pid;
+}
+
+}  // namespace doubles
