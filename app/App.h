@@ -4,10 +4,36 @@
 
 #include <wx/app.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+
+namespace platform {
+class SystemLog;
+}
+
+struct VersionData {
+  std::int64_t majorVersion, minorVersion, bugVersion, nonReleaseVersion;
+  std::int64_t stageCode;  // 3: final release
+  std::string longVersion, shortVersion, packageInfo;
+};
 
 class App : public wxApp {
  public:
+  App();
+  ~App() override;
+
+  // Late start-up: opens the default window, then the application's Opening.
+  bool OnInit() override;
+  int OnRun() override;
+
+  // Switches automatic quit on: the application ends when its last window closes.
+  void Event_Opening();
+  static bool IsEventImplemented(const std::string& name);
+  // Leaves the event loop; the process ends with `exitCode`.
+  void QuitWithExitCode(int exitCode);
+  const VersionData& versionData() const { return version_; }
+
   // Message catalogue: the text for the key "App.<name>" in `language` (empty:
   // the user's current language), or the English default. "{0}" is left for the
   // caller to fill with the product word.
@@ -26,4 +52,18 @@ class App : public wxApp {
 
   // The gettext domain the catalogue is looked up in.
   static constexpr const char* kCatalogueDomain = "lexora-uninstaller";
+
+ protected:
+  virtual void SetAllowAutoQuit(bool allow);
+  virtual void MakeDefaultView();
+  virtual platform::SystemLog& Log();
+
+ private:
+  void SetVersionData(const VersionData& version);
+  void LoadCatalogue();
+
+  struct Services;
+  std::unique_ptr<Services> services_;
+  VersionData version_{};
+  int exitCode_ = -1;  // none of our own until something quits with one
 };

@@ -1,0 +1,274 @@
+// The main window in a real display: design, opening, the enabling rule, the
+// buttons and keys, and the dialogs it shows for the deletion step.
+
+#include <gmock/gmock.h>
+#include <wx/display.h>
+#include <wx/translation.h>
+
+#include "gui/GuiSupport.h"
+#include "platform/Errors.h"
+#include "ui/Design.h"
+#include "ui/frmMain.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using ui::frmMain;
+
+namespace {
+
+struct RecordingRoutines : removal::FamilyRoutines {
+  void UninstallOstrel(bool a, bool d, bool m) override {
+    record("UninstallOstrel(" + flag(a) + ", " + flag(d) + ", " + flag(m) + ")");
+  }
+  void UninstallTolvane(bool a, bool d) override {
+    record("UninstallTolvane(" + flag(a) + ", " + flag(d) + ")");
+  }
+  static std::string flag(bool b) { return b ? "true" : "false"; }
+  void record(const std::string& call) {
+    if (fail) throw platform::PlatformError(42, "routine failed");
+    calls.push_back(call);
+  }
+  std::vector<std::string> calls;
+  bool fail = false;
+};
+
+class Window : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (frmMain::HasInstance()) frmMain::Instance().Destroy();
+    settle();
+    wxTranslations::Set(nullptr);
+  }
+  ui::WindowContext context(ui::WindowChoices choices = {}, removal::BuildEdition edition = {}) {
+    return {routines, log, edition, choices, [this](int code) { quits.push_back(code); }};
+  }
+  frmMain& open(ui::WindowChoices choices = {}, removal::BuildEdition edition = {}) {
+    frmMain& window = frmMain::Open(context(choices, edition));
+    settle();
+    return window;
+  }
+  static wxRect rectOf(wxWindow* control) {
+    return {control->GetPosition(), control->GetSize()};
+  }
+
+  RecordingRoutines routines;
+  doubles::RecordingLog log;
+  std::vector<int> quits;
+};
+
+}  // namespace
+
+TEST_F(Window, OpensAsDesigned) {
+  frmMain& w = open();
+
+  EXPECT_EQ(w.GetTitle(), "Lexora Uninstaller");
+  EXPECT_EQ(w.GetClientSize(), wxSize(340, 160));
+  EXPECT_TRUE(w.IsShown());
+  const long style = w.GetWindowStyleFlag();
+  EXPECT_TRUE(style & wxCLOSE_BOX);
+  EXPECT_FALSE(style & (wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX));
+  EXPECT_EQ(w.GetMinClientSize(), w.GetMaxClientSize());
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  const wxPoint centre = w.GetScreenRect().GetPosition() + w.GetSize() / 2;
+  EXPECT_NEAR(centre.x, screen.GetWidth() / 2, 2);
+  EXPECT_NEAR(centre.y, screen.GetHeight() / 2, 2);
+
+  EXPECT_EQ(w.btnOK()->GetLabel(), "Go!");
+  EXPECT_EQ(w.btnCancel()->GetLabel(), "Cancel");
+  EXPECT_EQ(w.chkUninstallApp()->GetLabel(), "Uninstall Lexora apps and voices");
+  EXPECT_EQ(w.chkDeleteSettings()->GetLabel(), "Delete settings");
+  EXPECT_EQ(rectOf(w.btnOK()), wxRect(200, 120, 120, 20));
+  EXPECT_EQ(rectOf(w.chkDeleteSettings()), wxRect(20, 46, 300, 20));
+  EXPECT_EQ(rectOf(w.btnCancel()), wxRect(20, 120, 120, 20));
+  EXPECT_EQ(rectOf(w.chkUninstallApp()), wxRect(20, 12, 300, 20));
+  EXPECT_TRUE(w.chkUninstallApp()->GetValue());
+  EXPECT_FALSE(w.chkDeleteSettings()->GetValue());
+  EXPECT_TRUE(w.btnOK()->IsEnabled());
+  EXPECT_TRUE(w.btnCancel()->IsEnabled());
+  EXPECT_EQ(w.GetDefaultItem(), w.btnOK());
+
+  std::vector<std::string> tabOrder;
+  for (wxWindow* child : w.btnOK()->GetParent()->GetChildren())
+    tabOrder.push_back(child->GetName().utf8_string());
+  EXPECT_THAT(tabOrder, ElementsAre("btnOK", "chkDeleteSettings", "btnCancel", "chkUninstallApp"));
+  EXPECT_THAT(log.lines, IsEmpty());
+}
+
+TEST_F(Window, IsOneWindowReachedByName) {
+  frmMain& first = open();
+  EXPECT_EQ(&frmMain::Open(context()), &first);
+  EXPECT_EQ(&frmMain::Instance(), &first);
+  EXPECT_EQ(wxTopLevelWindows.GetCount(), 1u);
+}
+
+TEST_F(Window, OpeningFillsInTheProductWordWhereverTheTextPutsIt) {
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(GUI_LOCALE_DIR);
+  auto* translations = new wxTranslations;
+  translations->SetLanguage("fr");
+  ASSERT_TRUE(translations->AddCatalog(App::kCatalogueDomain));
+  wxTranslations::Set(translations);
+
+  frmMain& w = open();
+  EXPECT_EQ(w.GetTitle(), wxString::FromUTF8("Désinstallation"));
+  EXPECT_EQ(w.chkUninstallApp()->GetLabel(), "Supprimer Lexora et les voix de Lexora");
+  EXPECT_EQ(w.btnOK()->GetLabel(), "Allez !");
+  frmMain::Instance().Destroy();
+  settle();
+
+  frmMain& other = open({false, true});
+  EXPECT_EQ(other.chkUninstallApp()->GetLabel(), "Supprimer les apps Lexora");
+}
+
+TEST_F(Window, BuildChoicesSetHeightAndCaption) {
+  struct Case {
+    ui::WindowChoices choices;
+    int height, buttonTop;
+  };
+  for (const Case& c : {Case{{false, false}, 160, 120}, Case{{true, false}, 126, 86},
+                        Case{{false, true}, 160, 120}, Case{{true, true}, 126, 86}}) {
+    SCOPED_TRACE(c.height);
+    frmMain& w = open(c.choices);
+    EXPECT_EQ(w.GetClientSize(), wxSize(340, c.height));
+    EXPECT_EQ(rectOf(w.btnOK()), wxRect(200, c.buttonTop, 120, 20));
+    EXPECT_EQ(rectOf(w.btnCancel()), wxRect(20, c.buttonTop, 120, 20));
+    EXPECT_EQ(rectOf(w.chkUninstallApp()), wxRect(20, 12, 300, 20));
+    EXPECT_EQ(rectOf(w.chkDeleteSettings()), wxRect(20, 46, 300, 20));
+    EXPECT_EQ(w.chkUninstallApp()->GetLabel(), "Uninstall Lexora apps and voices");
+    w.Destroy();
+    settle();
+  }
+}
+
+TEST_F(Window, GoIsEnabledExactlyWhileABoxIsChecked) {
+  frmMain& w = open();
+  struct Step {
+    bool uninstall, settings, enabled;
+  };
+  for (const Step& s : {Step{false, false, false}, Step{false, true, true}, Step{true, true, true},
+                        Step{true, false, true}, Step{false, false, false}, Step{true, false, true}}) {
+    setChecked(w.chkUninstallApp(), s.uninstall);
+    setChecked(w.chkDeleteSettings(), s.settings);
+    EXPECT_EQ(w.btnOK()->IsEnabled(), s.enabled) << s.uninstall << s.settings;
+  }
+}
+
+TEST_F(Window, GoHandsTheBoxesToTheEditionsRoutine) {
+  struct Case {
+    removal::BuildEdition edition;
+    bool uninstall, settings;
+    std::string call;
+  };
+  const Case cases[] = {
+      {{true, true}, false, true, "UninstallOstrel(false, true, true)"},
+      {{true, true}, true, true, "UninstallOstrel(true, true, true)"},
+      {{true, false}, true, false, "UninstallOstrel(true, false, true)"},
+      {{false, true}, true, true, "UninstallTolvane(true, true)"},
+      {{false, true}, false, true, "UninstallTolvane(false, true)"},
+      {{false, false}, true, false, "UninstallOstrel(true, false, false)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    routines.calls.clear();
+    frmMain& w = open({}, c.edition);
+    setChecked(w.chkUninstallApp(), c.uninstall);
+    setChecked(w.chkDeleteSettings(), c.settings);
+    click(w.btnOK());
+    EXPECT_THAT(routines.calls, ElementsAre(c.call));
+    // The product word stays, whichever family the build removes.
+    EXPECT_EQ(w.GetTitle(), "Lexora Uninstaller");
+    w.Destroy();
+    settle();
+  }
+}
+
+TEST_F(Window, AFailingRoutineIsLoggedAndTheWindowStays) {
+  routines.fail = true;
+  frmMain& w = open();
+  click(w.btnOK());
+  EXPECT_THAT(log.lines, ElementsAre("frmMain.btnOK.Pressed Error (42): routine failed"));
+  EXPECT_TRUE(frmMain::HasInstance());
+}
+
+TEST_F(Window, AnOpeningErrorIsLoggedAndTheWindowOpensAllTheSame) {
+  struct WithoutFirstBox : frmMain {
+    using frmMain::frmMain;
+    void CreateControls0() override {
+      frmMain::CreateControls0();
+      chkUninstallApp()->Destroy();
+    }
+  };
+  auto* w = new WithoutFirstBox(context({true, false}));
+  w->Build();
+  settle();
+  EXPECT_THAT(log.lines, ElementsAre(StartsWith("frmMain.Opening Error (1): ")));
+  EXPECT_EQ(w->GetTitle(), "Lexora Uninstaller");
+  EXPECT_EQ(w->GetClientSize(), wxSize(340, 126));
+  EXPECT_TRUE(w->IsShown());
+}
+
+TEST_F(Window, CancelAndEscapeQuitWithZeroAndReturnPressesGo) {
+  frmMain& w = open();
+  click(w.btnCancel());
+  pressKey(w.chkDeleteSettings(), WXK_ESCAPE);
+  EXPECT_THAT(quits, ElementsAre(0, 0));
+  EXPECT_THAT(routines.calls, IsEmpty());
+
+  pressKey(w.chkUninstallApp(), WXK_RETURN);
+  EXPECT_THAT(routines.calls, ElementsAre("UninstallOstrel(true, false, true)"));
+  setChecked(w.chkUninstallApp(), false);
+  pressKey(w.chkUninstallApp(), WXK_RETURN);  // "Go!" is disabled now
+  EXPECT_EQ(routines.calls.size(), 1u);
+}
+
+TEST_F(Window, TheCloseBoxEndsTheWindow) {
+  frmMain& w = open();
+  EXPECT_TRUE(w.Close());
+  settle();
+  EXPECT_FALSE(frmMain::HasInstance());
+  EXPECT_THAT(quits, IsEmpty());
+}
+
+TEST_F(Window, TheIncompleteAlertIsACautionWithRetryAndTheDialogsCancel) {
+  frmMain& w = open();
+  struct Case {
+    std::string explanation;
+    int answer;
+    bool retry;
+  };
+  for (const Case& c : {Case{"Did you enter your admin password?", wxID_OK, true},
+                        Case{"", wxID_CANCEL, false}}) {
+    SeenMessage seen;
+    bool retry = !c.retry;
+    wxTEST_DIALOG(retry = w.showIncompleteAlert({"Uninstall incomplete", c.explanation, "Retry"}),
+                  ExpectMessage(c.answer, &seen));
+    EXPECT_EQ(retry, c.retry);
+    EXPECT_EQ(seen.message, "Uninstall incomplete");
+    EXPECT_EQ(seen.extendedMessage, c.explanation);
+    EXPECT_EQ(seen.okLabel, "Retry");
+    EXPECT_TRUE(seen.style & wxICON_WARNING);
+    EXPECT_TRUE(seen.style & wxCANCEL);
+    EXPECT_EQ(seen.cancelLabel, wxMessageDialog(nullptr, "").GetCancelLabel().utf8_string());
+  }
+}
+
+TEST_F(Window, SuccessIsAOneButtonBoxAndThenTheWindowCloses) {
+  frmMain& w = open();
+  SeenMessage seen;
+  wxTEST_DIALOG(w.showSuccess("Success!\n\nLexora is uninstalled"), ExpectMessage(wxID_OK, &seen));
+  EXPECT_EQ(seen.message, "Success!\n\nLexora is uninstalled");
+  EXPECT_FALSE(seen.style & (wxCANCEL | wxYES_NO));
+  w.closeMainWindow();
+  settle();
+  EXPECT_FALSE(frmMain::HasInstance());
+}
+
+TEST(WindowDesign, LockedEdgesKeepTheirDistance) {
+  using ui::anchoredRect;
+  using ui::kControlDesigns;
+  // Buttons follow the bottom edge; the boxes stretch with the width and stay put.
+  EXPECT_EQ(anchoredRect(kControlDesigns[0], 340, 126), (ui::Rect{200, 86, 120, 20}));
+  EXPECT_EQ(anchoredRect(kControlDesigns[2], 400, 126), (ui::Rect{20, 86, 120, 20}));
+  EXPECT_EQ(anchoredRect(kControlDesigns[0], 400, 160), (ui::Rect{260, 120, 120, 20}));
+  EXPECT_EQ(anchoredRect(kControlDesigns[3], 400, 126), (ui::Rect{20, 12, 360, 20}));
+}
