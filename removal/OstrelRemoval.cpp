@@ -2,7 +2,6 @@
 // settings phase, and the hand-over. Step numbers are labels, not order.
 
 #include "removal/Remover.h"
-#include "removal/Text.h"
 
 namespace removal {
 namespace {
@@ -20,14 +19,7 @@ void Remover::UninstallOstrel(bool uninstallApp, bool deleteSettings, bool mainF
     if (uninstallApp) {
       for (const std::string name : products) KillProcessWithID(productBundleID(name));
 
-      gatheringStep(kRoutine, 1, [&] {
-        for (const std::string name : products) {
-          platform::FileItem bundle =
-              fs.standardFolder(platform::StandardFolder::Applications)
-                  .child(applicationBundleName(name));
-          if (bundle.exists()) files.push_back(bundle);
-        }
-      });
+      gatheringStep(kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
       if (mainFamily) {
         gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
         gatheringStep(kRoutine, 3, [&] { gatherFixedLocation(files, fs, kSpeechFolder); });
@@ -47,13 +39,7 @@ void Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* cons
   // Outside every step: a shell that cannot run this ends the routine unprotected.
   services_.shell.execute(kKillPreferencesDaemon);
 
-  gatheringStep(kRoutine, 4, [&] {
-    platform::FileItem preferences = fs.standardFolder(platform::StandardFolder::UserPreferences);
-    if (preferences.isAbsent() || !preferences.exists()) return;
-    preferences.forEachChild([&](const platform::FileItem& entry) {
-      if (beginsWithIgnoringAsciiCase(entry.name(), kOstrelPrefix)) files.push_back(entry);
-    });
-  });
+  gatheringStep(kRoutine, 4, [&] { gatherPreferenceItems(files, fs, kOstrelPrefix); });
 
   gatheringStep(kRoutine, 7, [&] {
     for (const std::string name : products)
@@ -70,7 +56,5 @@ void Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* cons
 
   gatheringStep(kRoutine, 6, [&] { gatherFixedLocation(files, fs, kGroupContainer); });
 }
-
-void Remover::UninstallTolvane(bool, bool) {}
 
 }  // namespace removal

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileItem.h"
+#include "removal/Locations.h"
 
 namespace removal {
 
@@ -25,12 +25,6 @@ std::string nameWithoutBlanks(const std::string& productName);
 std::string productBundleID(const std::string& productName);
 // The name as it stands, blanks kept, + ".app".
 std::string applicationBundleName(const std::string& productName);
-
-// A fixed item reached from a standard folder through a chain of child names.
-struct FixedLocation {
-  platform::StandardFolder folder;
-  std::vector<std::string> names;
-};
 
 extern const FixedLocation kSharedSupportFolder;  // /Library/Application Support/Ostrel Software
 extern const FixedLocation kSpeechFolder;         // /Library/Speech/Ostrel Software
