@@ -1,7 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds. The program itself comes with the window.
+# Installs what is missing, builds, and starts the program. Without a display
+# it shows the window in a virtual one, saves a picture of it and ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build
 cmake --build build -j "$(nproc)"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec build/lexora-uninstaller
+fi
+
+echo "No display found: starting the program under a virtual display and saving a screenshot to build/lexora-uninstaller.png"
+work=$(mktemp -d)
+xvfb_pid="" program_pid=""
+cleanup() {
+  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+unset XAUTHORITY
+# Xvfb chooses a free display number and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 300); do grep -q '^[0-9]' "$work/display" && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+build/lexora-uninstaller &
+program_pid=$!
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Lexora Uninstaller$' | head -n1) ||
+  { echo "The window did not appear." >&2; exit 1; }
+sleep 1  # lets the window finish painting before the picture is taken
+import -window "$win" build/lexora-uninstaller.png
+echo "Saved build/lexora-uninstaller.png; ending the program."
