@@ -6,6 +6,10 @@
 
 namespace removal {
 
+std::string errorLine(const std::string& where, int number, const std::string& message) {
+  return where + " Error (" + std::to_string(number) + "): " + message;
+}
+
 void logCaughtError(platform::SystemLog& log, const std::string& where) {
   int number = 0;
   std::string message = "Unknown error";
@@ -18,7 +22,7 @@ void logCaughtError(platform::SystemLog& log, const std::string& where) {
     message = e.what();
   } catch (...) {
   }
-  log.write(where + " Error (" + std::to_string(number) + "): " + message);
+  log.write(errorLine(where, number, message));
 }
 
 }  // namespace removal

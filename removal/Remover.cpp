@@ -53,8 +53,8 @@ void Remover::DeleteAllUsingShell(const RemovalList& files, bool withAdminPrivil
     // A refused password or a failed command leaves items behind, which the
     // verification finds; the log says why.
     if (!result.ok)
-      services_.log.write("frmMain.DeleteAllUsingShell Error (" +
-                          std::to_string(result.errorNumber) + "): " + result.errorMessage);
+      services_.log.write(
+          errorLine("frmMain.DeleteAllUsingShell", result.errorNumber, result.errorMessage));
   } catch (...) {
     logCaughtError(services_.log, "frmMain.DeleteAllUsingShell");
   }

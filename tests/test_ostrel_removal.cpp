@@ -128,7 +128,7 @@ TEST(UninstallOstrel, EndsTheFirstProcessOfEachProductInTableOrder) {
   std::vector<std::string> expected;
   for (auto name : kTableA) {
     std::erase(name, ' ');
-    expected.push_back(name == "Pagerly" ? "rid.ovazuvivavevav.Pagerly" : "rid.ovazuvivavevav." + name);
+    expected.push_back("rid.ovazuvivavevav." + name);
   }
   EXPECT_THAT(h.processes.killedInOrder, ElementsAreArray(expected));
   EXPECT_FALSE(h.processes.processes.back().killed);
