@@ -7,7 +7,16 @@
 namespace platform {
 
 struct ScriptResult {
-  bool ok = true;
+  enum class Outcome {
+    Succeeded,
+    // The command line ran and then failed; what it left behind is for the
+    // caller to find.
+    CommandFailed,
+    // Nothing ran: a refused prompt, a script that does not compile, an
+    // interpreter that cannot start.
+    DidNotRun,
+  };
+  Outcome outcome = Outcome::Succeeded;
   int errorNumber = 0;
   std::string errorMessage;
 };

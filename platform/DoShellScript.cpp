@@ -55,12 +55,14 @@ std::string singleQuoted(const std::string& path) {
   return quoted + "'";
 }
 
-std::optional<std::string> takeTerm(std::string_view& text) {
+// One term as the shell is to see it; a path term is also noted in `command`.
+std::optional<std::string> takeTerm(std::string_view& text, ShellScriptCommand& command) {
   bool isPath = take(text, kQuotedPath);
   auto literal = takeLiteral(text);
   if (!literal || !isPath) return literal;
   // A relative path would be resolved against whatever folder the shell starts in.
   if (!literal->starts_with('/')) return std::nullopt;
+  command.paths.push_back(*literal);
   return singleQuoted(*literal);
 }
 
@@ -71,7 +73,7 @@ std::optional<ShellScriptCommand> parseDoShellScript(const std::string& source) 
   if (!take(text, kVerb)) return std::nullopt;
   ShellScriptCommand command;
   do {
-    auto term = takeTerm(text);
+    auto term = takeTerm(text, command);
     if (!term) return std::nullopt;
     command.commandLine += *term;
   } while (take(text, kJoin));

@@ -6,12 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 struct ShellScriptCommand {
   std::string commandLine;
   bool withAdministratorPrivileges = false;
+  std::vector<std::string> paths;  // each `quoted form of POSIX path of` literal, in order
 };
 
 // nullopt when the source does not compile.

@@ -59,9 +59,11 @@ struct Exit {
   int startError = 0;  // errno when the program could not be started
 };
 
-// Starts argv[0] with `input` on its standard input and waits for it. The
-// input never travels as an argument, so its length is not limited.
-Exit runWithInput(const std::vector<std::string>& args, const std::string& input) {
+// Starts argv[0] with `input` on its standard input and the environment `envp`,
+// and waits for it. The input never travels as an argument, so its length is
+// not limited.
+Exit runWithInput(const std::vector<std::string>& args, const std::string& input,
+                  char* const* envp = environ) {
   // Neither end may outlive the spawn in a child: a stray copy of the write end
   // would keep the shell waiting for more input.
   int fds[2];
@@ -77,7 +79,7 @@ Exit runWithInput(const std::vector<std::string>& args, const std::string& input
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[0]);
   if (rc != 0) {
@@ -96,8 +98,10 @@ Exit runWithInput(const std::vector<std::string>& args, const std::string& input
   return {WEXITSTATUS(status), 0};
 }
 
+using Outcome = ScriptResult::Outcome;
+
 ScriptResult startFailure(const std::string& program, int error) {
-  return {false, error, program + " cannot be started: " + std::strerror(error)};
+  return {Outcome::DidNotRun, error, program + " cannot be started: " + std::strerror(error)};
 }
 
 #ifdef __APPLE__
@@ -109,7 +113,9 @@ class OsaScript : public AppleScript {
   ScriptResult execute() override {
     Exit exit = runWithInput({"/usr/bin/osascript"}, source_);
     if (exit.startError != 0) return startFailure("/usr/bin/osascript", exit.startError);
-    if (exit.status != 0) return {false, exit.status, "osascript failed"};
+    // osascript ends with 1 whether the prompt was refused or a command failed;
+    // not knowing that anything ran, the caller takes it that nothing did.
+    if (exit.status != 0) return {Outcome::DidNotRun, exit.status, "osascript failed"};
     return {};
   }
 
@@ -117,6 +123,27 @@ class OsaScript : public AppleScript {
   std::string source_;
 };
 #endif  // __APPLE__
+
+// What `do shell script` searches, whatever the caller's PATH: run as root,
+// a PATH with "." or an empty entry would let a planted `rm` run instead.
+constexpr const char* kScriptSearchPath = "PATH=/usr/bin:/bin:/usr/sbin:/sbin";
+
+// This process's environment with the fixed search path in place of its own.
+class ScriptEnvironment {
+ public:
+  ScriptEnvironment() {
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (std::strncmp(*entry, "PATH=", 5) != 0) entries_.emplace_back(*entry);
+    entries_.emplace_back(kScriptSearchPath);
+    for (auto& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
 
 constexpr int kCompileErrorNumber = -2741;
 constexpr int kUserCanceledNumber = -128;
@@ -137,14 +164,16 @@ class ShellScript : public AppleScript {
 
   ScriptResult execute() override {
     if (!compiled_) compile();
-    if (!command_) return {false, kCompileErrorNumber, "The script could not be compiled."};
+    if (!command_)
+      return {Outcome::DidNotRun, kCompileErrorNumber, "The script could not be compiled."};
 
     bool viaPkexec = command_->withAdministratorPrivileges && !options_.isRoot;
     if (viaPkexec && options_.pkexecPath.empty()) return userCanceled();
 
     std::vector<std::string> args{"/bin/sh"};
     if (viaPkexec) args.insert(args.begin(), options_.pkexecPath);
-    Exit exit = runWithInput(args, command_->commandLine);
+    const ScriptEnvironment environment;
+    Exit exit = runWithInput(args, command_->commandLine, environment.get());
 
     if (viaPkexec && (exit.startError != 0 || exit.status == kPkexecNotAuthorized ||
                       exit.status == kPkexecDismissed)) {
@@ -152,14 +181,16 @@ class ShellScript : public AppleScript {
     }
     if (exit.startError != 0) return startFailure(args[0], exit.startError);
     if (exit.status != 0) {
-      return {false, exit.status,
+      return {Outcome::CommandFailed, exit.status,
               "The command exited with status " + std::to_string(exit.status) + "."};
     }
     return {};
   }
 
  private:
-  static ScriptResult userCanceled() { return {false, kUserCanceledNumber, "User canceled."}; }
+  static ScriptResult userCanceled() {
+    return {Outcome::DidNotRun, kUserCanceledNumber, "User canceled."};
+  }
 
   std::string source_;
   ShellScriptRunner::Options options_;

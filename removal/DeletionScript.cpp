@@ -18,4 +18,15 @@ std::string appleScriptLiteralBody(const std::string& text) {
   return body;
 }
 
+std::string deletionScript(const std::vector<std::string>& paths, bool withAdminPrivileges) {
+  std::string script = kScriptOpening;
+  for (const auto& path : paths) {
+    script += kScriptItemHead;
+    script += appleScriptLiteralBody(path);
+    script += kScriptItemTail;
+  }
+  script += withAdminPrivileges ? kScriptClosingWithPrivileges : kScriptPlainClosing;
+  return script;
+}
+
 }  // namespace removal

@@ -4,6 +4,7 @@
 // optionally closed "with administrator privileges".
 
 #include <string>
+#include <vector>
 
 namespace removal {
 
@@ -17,5 +18,9 @@ inline constexpr const char* kScriptPlainClosing = "\"";
 // Quotes and backslashes are escaped (and line breaks and tabs written as their
 // escapes), so the path stays one literal and reaches `rm -rf` as one argument.
 std::string appleScriptLiteralBody(const std::string& text);
+
+// The whole script: an `rm -rf` for each path, in order, and the closing the
+// flag asks for. No paths gives `do shell script ""`, which still runs.
+std::string deletionScript(const std::vector<std::string>& paths, bool withAdminPrivileges);
 
 }  // namespace removal

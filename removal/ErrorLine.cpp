@@ -25,4 +25,14 @@ void logCaughtError(platform::SystemLog& log, const std::string& where) {
   log.write(errorLine(where, number, message));
 }
 
+bool caughtAbsentObject() {
+  try {
+    throw;
+  } catch (const platform::NilObjectError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace removal

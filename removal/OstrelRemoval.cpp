@@ -15,38 +15,44 @@ void Remover::UninstallOstrel(bool uninstallApp, bool deleteSettings, bool mainF
     RemovalList files;
     const auto products = productTable(mainFamily);
     const platform::FileSystem& fs = services_.files;
+    bool lookedEverywhere = true;
 
     if (uninstallApp) {
       for (const std::string name : products) KillProcessWithID(productBundleID(name));
 
-      gatheringStep(kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
+      lookedEverywhere &=
+          gatheringStep(kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
       if (mainFamily) {
-        gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
-        gatheringStep(kRoutine, 3, [&] { gatherFixedLocation(files, fs, kSpeechFolder); });
+        lookedEverywhere &=
+            gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
+        lookedEverywhere &=
+            gatheringStep(kRoutine, 3, [&] { gatherFixedLocation(files, fs, kSpeechFolder); });
       }
     }
 
-    if (deleteSettings) OstrelSettingsPhase(files, products);
+    if (deleteSettings) lookedEverywhere &= OstrelSettingsPhase(files, products);
 
-    RemoveTheseFiles(files, uninstallApp, deleteSettings);
+    RemoveTheseFiles(files, uninstallApp, deleteSettings, lookedEverywhere);
   } catch (...) {
     logCaughtError(services_.log, kRoutine);
   }
 }
 
-void Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* const> products) {
+bool Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* const> products) {
   const platform::FileSystem& fs = services_.files;
   // Outside every step: a shell that cannot run this ends the routine unprotected.
   services_.shell.execute(kKillPreferencesDaemon);
 
-  gatheringStep(kRoutine, 4, [&] { gatherPreferenceItems(files, fs, kOstrelPrefix); });
+  bool lookedEverywhere =
+      gatheringStep(kRoutine, 4, [&] { gatherPreferenceItems(files, fs, kOstrelPrefix); });
 
-  gatheringStep(kRoutine, 7, [&] {
+  // Permissions that could not be reset are as unfinished as files left behind.
+  lookedEverywhere &= gatheringStep(kRoutine, 7, [&] {
     for (const std::string name : products)
       services_.shell.execute(kResetPrivacyCommand + productBundleID(name));
   });
 
-  gatheringStep(kRoutine, 5, [&] {
+  lookedEverywhere &= gatheringStep(kRoutine, 5, [&] {
     for (const std::string name : products) {
       platform::FileItem support =
           fs.standardFolder(platform::StandardFolder::UserApplicationSupport);
@@ -54,7 +60,9 @@ void Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* cons
     }
   });
 
-  gatheringStep(kRoutine, 6, [&] { gatherFixedLocation(files, fs, kGroupContainer); });
+  lookedEverywhere &=
+      gatheringStep(kRoutine, 6, [&] { gatherFixedLocation(files, fs, kGroupContainer); });
+  return lookedEverywhere;
 }
 
 }  // namespace removal

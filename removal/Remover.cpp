@@ -1,6 +1,7 @@
 #include "removal/Remover.h"
 
 #include "app/App.h"
+#include "platform/Errors.h"
 #include "platform/LineEnding.h"
 #include "removal/DeletionScript.h"
 #include "removal/Text.h"
@@ -14,6 +15,22 @@ std::string successMessage(bool uninstallApp, bool deleteSettings) {
   if (uninstallApp) text += le + withProductWord(App::strUninstallComplete(""));
   if (deleteSettings) text += le + App::strSettingsComplete("");
   return text;
+}
+
+// Whether the item is there, for deleting and verifying: an item whose
+// existence cannot be told counts as there, so `rm -rf` decides and a survivor
+// is never reported as gone. Why it could not be told goes to the log. An
+// absent item still raises.
+bool thereOrUnknown(const platform::FileItem& item, platform::SystemLog& log,
+                    const std::string& where) {
+  try {
+    return item.exists();
+  } catch (const platform::NilObjectError&) {
+    throw;
+  } catch (const platform::PlatformError&) {
+    logCaughtError(log, where);
+    return true;
+  }
 }
 
 }  // namespace
@@ -36,43 +53,42 @@ void Remover::KillProcessWithID(const std::string& bundleID) {
 }
 
 void Remover::DeleteAllUsingShell(const RemovalList& files, bool withAdminPrivileges) {
+  constexpr const char* kWhere = "frmMain.DeleteAllUsingShell";
   try {
     if (files.empty()) return;
-    std::string script = kScriptOpening;
+    std::vector<std::string> paths;
     for (const auto& item : files) {
-      if (item.isAbsent() || !item.exists()) continue;
-      script += kScriptItemHead;
-      script += appleScriptLiteralBody(item.nativePath());
-      script += kScriptItemTail;
+      if (!item.isAbsent() && thereOrUnknown(item, services_.log, kWhere))
+        paths.push_back(item.nativePath());
     }
-    script += withAdminPrivileges ? kScriptClosingWithPrivileges : kScriptPlainClosing;
 
-    auto appleScript = services_.scripts.create(script);
+    auto appleScript = services_.scripts.create(deletionScript(paths, withAdminPrivileges));
     appleScript->compile();
-    platform::ScriptResult result = appleScript->execute();
-    // A refused password or a failed command leaves items behind, which the
-    // verification finds; the log says why.
-    if (!result.ok)
-      services_.log.write(
-          errorLine("frmMain.DeleteAllUsingShell", result.errorNumber, result.errorMessage));
+    const platform::ScriptResult result = appleScript->execute();
+    // A script that never ran is worth a line: a refused password, say. What a
+    // command that ran left behind is the verification's to find.
+    if (result.outcome == platform::ScriptResult::Outcome::DidNotRun)
+      services_.log.write(errorLine(kWhere, result.errorNumber, result.errorMessage));
   } catch (...) {
-    logCaughtError(services_.log, "frmMain.DeleteAllUsingShell");
+    logCaughtError(services_.log, kWhere);
   }
 }
 
-void Remover::RemoveTheseFiles(const RemovalList& files, bool uninstallApp, bool deleteSettings) {
+void Remover::RemoveTheseFiles(const RemovalList& files, bool uninstallApp, bool deleteSettings,
+                               bool lookedEverywhere) {
+  constexpr const char* kWhere = "frmMain.RemoveTheseFiles";
   try {
     DeleteAllUsingShell(files, uninstallApp);
 
     bool survived = false;
     for (const auto& item : files) {
-      if (item.exists()) {
+      if (thereOrUnknown(item, services_.log, kWhere)) {
         survived = true;
         break;
       }
     }
 
-    if (survived) {
+    if (survived || !lookedEverywhere) {
       IncompleteAlert alert{App::strIncomplete(""),
                             uninstallApp ? App::strIncompleteDescription("") : std::string(),
                             App::strRetry("")};
@@ -84,7 +100,7 @@ void Remover::RemoveTheseFiles(const RemovalList& files, bool uninstallApp, bool
     report_.showSuccess(successMessage(uninstallApp, deleteSettings));
     report_.closeMainWindow();
   } catch (...) {
-    logCaughtError(services_.log, "frmMain.RemoveTheseFiles");
+    logCaughtError(services_.log, kWhere);
   }
 }
 

@@ -23,8 +23,11 @@ class Remover : public FamilyRoutines {
   void UninstallTolvane(bool uninstallApp, bool deleteSettings) override;
 
   // Deletes, verifies, then shows success (and closes the window) or the
-  // incomplete alert, whose "Retry" reruns the edition's routine.
-  void RemoveTheseFiles(const RemovalList& files, bool uninstallApp, bool deleteSettings);
+  // incomplete alert, whose "Retry" reruns the edition's routine. A gathering
+  // that could not look everywhere (`lookedEverywhere` false) is incomplete
+  // whatever the verification finds: what it never saw may still be there.
+  void RemoveTheseFiles(const RemovalList& files, bool uninstallApp, bool deleteSettings,
+                        bool lookedEverywhere = true);
   // One script of `rm -rf` commands for every listed item that still exists.
   void DeleteAllUsingShell(const RemovalList& files, bool withAdminPrivileges);
   // Kills the first running process whose bundle identifier equals `bundleID`,
@@ -32,12 +35,14 @@ class Remover : public FamilyRoutines {
   void KillProcessWithID(const std::string& bundleID);
 
  private:
-  void OstrelSettingsPhase(RemovalList& files, std::span<const char* const> products);
+  // False when one of its steps could not look everywhere.
+  bool OstrelSettingsPhase(RemovalList& files, std::span<const char* const> products);
 
   // Runs one gathering step; an error is logged under "<routine> (<step>)" and
-  // the routine goes on with its next step.
+  // the routine goes on with its next step. False when the step failed for any
+  // reason but an absent folder or item, which only means nothing is there.
   template <class Body>
-  void gatheringStep(const char* routine, int step, Body&& body);
+  bool gatheringStep(const char* routine, int step, Body&& body);
 
   platform::Services services_;
   ResultReport& report_;
@@ -45,11 +50,13 @@ class Remover : public FamilyRoutines {
 };
 
 template <class Body>
-void Remover::gatheringStep(const char* routine, int step, Body&& body) {
+bool Remover::gatheringStep(const char* routine, int step, Body&& body) {
   try {
     body();
+    return true;
   } catch (...) {
     logCaughtError(services_.log, std::string(routine) + " (" + std::to_string(step) + ")");
+    return caughtAbsentObject();
   }
 }
 

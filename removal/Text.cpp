@@ -22,6 +22,8 @@ bool beginsWithIgnoringAsciiCase(const std::string& text, const std::string& pre
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  // An empty text occurs everywhere and nowhere; there is nothing to replace.
+  if (from.empty()) return text;
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;

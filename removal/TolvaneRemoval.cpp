@@ -16,26 +16,32 @@ void Remover::UninstallTolvane(bool uninstallApp, bool deleteSettings) {
     RemovalList files;
     const auto products = tolvaneProductTable();
     const platform::FileSystem& fs = services_.files;
+    bool lookedEverywhere = true;
 
     if (uninstallApp) {
       for (const char* id : kTolvaneProcessIDs) KillProcessWithID(id);
 
-      gatheringStep(kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
-      gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
+      lookedEverywhere &=
+          gatheringStep(kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
+      lookedEverywhere &=
+          gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
       for (const GuardedFolder& component : kTolvaneComponents)
-        gatheringStep(kRoutine, component.step,
-                      [&] { gatherGuardedFolder(files, fs, component); });
+        lookedEverywhere &= gatheringStep(kRoutine, component.step,
+                                          [&] { gatherGuardedFolder(files, fs, component); });
     }
 
     if (deleteSettings) {
       // Outside every step: a shell that cannot run this ends the routine unprotected.
       services_.shell.execute(kKillPreferencesDaemon);
-      gatheringStep(kRoutine, 8, [&] { gatherPreferenceItems(files, fs, kTolvanePreferencePrefix); });
-      gatheringStep(kRoutine, 9, [&] { gatherFixedLocation(files, fs, kTolvaneDataFolder); });
-      gatheringStep(kRoutine, 10, [&] { gatherFixedLocation(files, fs, kTolvaneGroupContainer); });
+      lookedEverywhere &= gatheringStep(
+          kRoutine, 8, [&] { gatherPreferenceItems(files, fs, kTolvanePreferencePrefix); });
+      lookedEverywhere &=
+          gatheringStep(kRoutine, 9, [&] { gatherFixedLocation(files, fs, kTolvaneDataFolder); });
+      lookedEverywhere &= gatheringStep(
+          kRoutine, 10, [&] { gatherFixedLocation(files, fs, kTolvaneGroupContainer); });
     }
 
-    RemoveTheseFiles(files, uninstallApp, deleteSettings);
+    RemoveTheseFiles(files, uninstallApp, deleteSettings, lookedEverywhere);
   } catch (...) {
     logCaughtError(services_.log, kRoutine);
   }

@@ -7,6 +7,7 @@
 
 using doubles::Harness;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -44,12 +45,50 @@ TEST(DeleteAllUsingShell, AnEmptyListRunsNoScriptButAVanishedListStillDoes) {
                           "do shell script \"\""));
 }
 
-TEST(DeleteAllUsingShell, ARefusedPromptIsLoggedAndNothingRaised) {
-  Harness h(Harness::Scripts::Fake);
-  h.fakeScripts.result = {false, -128, "User canceled."};
+// Only a script that never ran is logged: what a command that ran left behind
+// is the verification's to find, whichever `rm` of the list it was.
+TEST(DeleteAllUsingShell, LogsAScriptThatDidNotRunAndNothingElse) {
+  using Outcome = platform::ScriptResult::Outcome;
+  struct Case {
+    platform::ScriptResult result;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{Outcome::DidNotRun, -128, "User canceled."},
+       {"frmMain.DeleteAllUsingShell Error (-128): User canceled."}},
+      {{Outcome::DidNotRun, -2741, "The script could not be compiled."},
+       {"frmMain.DeleteAllUsingShell Error (-2741): The script could not be compiled."}},
+      {{Outcome::CommandFailed, 1, "The command exited with status 1."}, {}},
+      {{Outcome::Succeeded, 0, ""}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result.errorMessage);
+    Harness h(Harness::Scripts::Fake);
+    h.fakeScripts.result = c.result;
+    h.tree.folder("/Applications/Lexora.app");
+    h.remover.DeleteAllUsingShell(h.items({"/Applications/Lexora.app"}), true);
+    EXPECT_THAT(h.log.lines, ElementsAreArray(c.lines));
+  }
+}
+
+// An item whose existence cannot be told (here a path past the system's limit)
+// is left to `rm -rf`, the rest still goes, and it counts as still there.
+TEST(RemoveTheseFiles, AnItemThatCannotBeLookedAtStaysInTheScriptAndCountsAsThere) {
+  Harness h;
+  std::string tooLong = "/Applications";
+  while (tooLong.size() <= 4096) tooLong += "/" + std::string(250, 'x');
   h.tree.folder("/Applications/Lexora.app");
-  h.remover.DeleteAllUsingShell(h.items({"/Applications/Lexora.app"}), true);
-  EXPECT_THAT(h.log.lines, ElementsAre("frmMain.DeleteAllUsingShell Error (-128): User canceled."));
+  h.tree.folder("/Applications/Keep.app");
+
+  h.remover.RemoveTheseFiles(h.items({tooLong, "/Applications/Lexora.app"}), true, false);
+
+  EXPECT_FALSE(h.tree.has("/Applications/Lexora.app"));
+  EXPECT_TRUE(h.tree.has("/Applications/Keep.app"));
+  ASSERT_EQ(h.report.alerts.size(), 1u);
+  EXPECT_EQ(h.report.alerts[0].message, "Uninstall incomplete");
+  EXPECT_THAT(h.report.successes, IsEmpty());
+  EXPECT_THAT(h.log.lines, ElementsAre(StartsWith("frmMain.DeleteAllUsingShell Error (36): "),
+                                       StartsWith("frmMain.RemoveTheseFiles Error (36): ")));
 }
 
 // Names that would end or bend an AppleScript literal or a shell word must reach

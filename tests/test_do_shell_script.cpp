@@ -11,6 +11,7 @@
 
 #include "platform/DoShellScript.h"
 #include "platform/ShellScriptRunner.h"
+#include "removal/DeletionScript.h"
 
 namespace fs = std::filesystem;
 using platform::parseDoShellScript;
@@ -18,29 +19,10 @@ using platform::ShellScriptRunner;
 
 namespace {
 
-// The text as an AppleScript string literal.
-std::string literal(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // The script the removal routines write for these items.
 std::string deletionScript(const std::vector<fs::path>& items, bool admin) {
-  std::string script = "do shell script \"";
-  for (const auto& item : items) {
-    script += "rm -rf \" & quoted form of POSIX path of " + literal(item.string()) + " & \"; ";
-  }
-  return script + (admin ? "\" with administrator privileges" : "\"");
+  std::vector<std::string> paths(items.begin(), items.end());
+  return removal::deletionScript(paths, admin);
 }
 
 // --- parsing ---------------------------------------------------------------
@@ -161,8 +143,11 @@ class ShellScriptRunnerTest : public testing::Test {
   fs::path target_;
 };
 
-void expectResult(const platform::ScriptResult& r, bool ok, int number, const std::string& message) {
-  EXPECT_EQ(r.ok, ok);
+using Outcome = platform::ScriptResult::Outcome;
+
+void expectResult(const platform::ScriptResult& r, Outcome outcome, int number,
+                  const std::string& message) {
+  EXPECT_EQ(r.outcome, outcome);
   EXPECT_EQ(r.errorNumber, number);
   EXPECT_EQ(r.errorMessage, message);
 }
@@ -178,7 +163,7 @@ TEST_F(ShellScriptRunnerTest, DeletesExactlyTheNamedItems) {
 
   auto script = ShellScriptRunner({false, ""}).create(deletionScript({folder, file}, false));
   ASSERT_TRUE(script->compile());
-  expectResult(script->execute(), true, 0, "");
+  expectResult(script->execute(), Outcome::Succeeded, 0, "");
 
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(file));
@@ -194,24 +179,24 @@ TEST_F(ShellScriptRunnerTest, ScriptThatDoesNotCompileRunsNothing) {
     if (compileFirst) {
       EXPECT_FALSE(script->compile());
     }
-    expectResult(script->execute(), false, -2741, "The script could not be compiled.");
+    expectResult(script->execute(), Outcome::DidNotRun, -2741, "The script could not be compiled.");
     EXPECT_TRUE(fs::exists(target_));
   }
 }
 
 TEST_F(ShellScriptRunnerTest, FailingCommandReportsItsStatus) {
-  expectResult(run({false, ""}, R"(do shell script "exit 3")"), false, 3,
+  expectResult(run({false, ""}, R"(do shell script "exit 3")"), Outcome::CommandFailed, 3,
                "The command exited with status 3.");
 }
 
 TEST_F(ShellScriptRunnerTest, AdminWithoutPkexecIsCanceledAndRunsNothing) {
-  expectResult(run({false, ""}, deletionScript({target_}, true)), false, -128, "User canceled.");
+  expectResult(run({false, ""}, deletionScript({target_}, true)), Outcome::DidNotRun, -128, "User canceled.");
   EXPECT_TRUE(fs::exists(target_));
 }
 
 TEST_F(ShellScriptRunnerTest, AdminGoesThroughPkexecWhenNotRoot) {
   fs::path pkexec = recordingPkexec();
-  expectResult(run({false, pkexec.string()}, deletionScript({target_}, true)), true, 0, "");
+  expectResult(run({false, pkexec.string()}, deletionScript({target_}, true)), Outcome::Succeeded, 0, "");
   EXPECT_FALSE(fs::exists(target_));
   std::ifstream log(dir_ / "pkexec.log");
   std::string args;
@@ -225,7 +210,7 @@ TEST_F(ShellScriptRunnerTest, PlainScriptOrRootNeverAsksPkexec) {
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << "root " << c.isRoot << " admin " << c.admin);
     touch(target_);
-    expectResult(run({c.isRoot, pkexec.string()}, deletionScript({target_}, c.admin)), true, 0, "");
+    expectResult(run({c.isRoot, pkexec.string()}, deletionScript({target_}, c.admin)), Outcome::Succeeded, 0, "");
     EXPECT_FALSE(fs::exists(target_));
   }
 }
@@ -239,7 +224,7 @@ TEST_F(ShellScriptRunnerTest, RefusedAuthorisationIsCanceledAndRunsNothing) {
   for (int status : {126, 127}) {
     SCOPED_TRACE(status);
     fs::path pkexec = refusingPkexec(status);
-    expectResult(run({false, pkexec.string()}, source), false, -128, "User canceled.");
+    expectResult(run({false, pkexec.string()}, source), Outcome::DidNotRun, -128, "User canceled.");
     EXPECT_TRUE(fs::exists(target_));
   }
 }
@@ -257,9 +242,32 @@ TEST_F(ShellScriptRunnerTest, CommandLineBeyondTheArgumentLimitStillRuns) {
   // Linux refuses any single argument over 128 KiB, so `sh -c` could not carry it.
   ASSERT_GT(parseDoShellScript(source)->commandLine.size(), 128u * 1024);
 
-  expectResult(run({false, ""}, source), true, 0, "");
+  expectResult(run({false, ""}, source), Outcome::Succeeded, 0, "");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::exists(folder / "keep"));
+}
+
+// Run as root, the caller's PATH must not choose which `rm` runs: neither a
+// folder put first nor an empty entry (the working folder) is searched.
+TEST_F(ShellScriptRunnerTest, RunsTheSystemsRmWhateverThePath) {
+  const fs::path planted = dir_ / "planted";
+  fs::create_directory(planted);
+  const fs::path ran = dir_ / "planted-rm-ran";
+  executable("planted/rm", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+  const fs::path savedFolder = fs::current_path();
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  fs::current_path(planted);
+  setenv("PATH", (planted.string() + "::" + savedPath).c_str(), 1);
+
+  for (bool admin : {true, false}) {
+    SCOPED_TRACE(admin ? "with administrator privileges" : "plain");
+    touch(target_);
+    expectResult(run({true, ""}, deletionScript({target_}, admin)), Outcome::Succeeded, 0, "");
+    EXPECT_FALSE(fs::exists(target_));
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+  fs::current_path(savedFolder);
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 TEST(ShellScriptRunnerOptions, FindsTheFirstExecutablePkexecOnAbsolutePath) {

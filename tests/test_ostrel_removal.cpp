@@ -273,6 +273,60 @@ TEST(UninstallOstrel, AFailingStepIsLoggedAndTheRunGoesOn) {
   }
 }
 
+// "Success!" only when every place was looked at: a place that could not be
+// read may still hold the family's items, while a missing folder holds none.
+TEST(UninstallOstrel, SucceedsOnlyWhenEveryPlaceWasLookedAt) {
+  namespace fs = std::filesystem;
+  const auto& all = kEverything;
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> fault;
+    bool success;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {"nothing amiss", [](Harness&) {}, true, {}},
+      {"no applications folder", [](Harness& h) { fs::remove_all(h.tree.at("/Applications")); },
+       true, {}},
+      {"no Speech folder", [](Harness& h) { fs::remove_all(h.tree.at("/Library/Speech")); }, true,
+       {}},
+      {"no preferences folder",
+       [](Harness& h) { fs::remove_all(h.tree.at("~/Library/Preferences")); }, true, {}},
+      {"applications cannot be searched", [](Harness& h) { h.files.childRaises = "Lexora.app"; },
+       false, slice(all, 0, 6)},
+      {"preferences cannot be read",
+       [](Harness& h) { h.files.unreadableFolders = {StandardFolder::UserPreferences}; }, false,
+       slice(all, 8, 12)},
+      {"user application support cannot be read",
+       [](Harness& h) { h.files.unreadableFolders = {StandardFolder::UserApplicationSupport}; },
+       false, slice(all, 12, 15)},
+      {"privacy permissions cannot be reset", [](Harness& h) { h.shell.failOn = "tccutil"; },
+       false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    install(h.tree);
+    c.fault(h);
+    h.report.answers = {true};  // "Retry" once, then cancel
+
+    h.remover.UninstallOstrel(true, true, true);
+
+    if (c.success) {
+      EXPECT_EQ(h.report.successes.size(), 1u);
+      EXPECT_THAT(h.report.alerts, IsEmpty());
+    } else {
+      EXPECT_THAT(h.report.successes, IsEmpty());
+      ASSERT_EQ(h.report.alerts.size(), 2u);  // the retry could not look there either
+      EXPECT_EQ(h.report.alerts[0].explanation, "Did you enter your admin password?");
+    }
+    for (const auto& item : all) {
+      const bool left = std::find(c.left.begin(), c.left.end(), item) != c.left.end();
+      EXPECT_EQ(h.tree.has(item), left) << item;
+    }
+  }
+}
+
 // Errors outside the steps end the run before anything is deleted.
 TEST(UninstallOstrel, AnErrorOutsideTheStepsDeletesNothing) {
   struct Case {

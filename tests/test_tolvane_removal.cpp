@@ -213,6 +213,39 @@ TEST(UninstallTolvane, AFailingStepIsLoggedAndTheRunGoesOn) {
   }
 }
 
+// A place that could not be read may still hold items: no "Success!" then.
+TEST(UninstallTolvane, SucceedsOnlyWhenEveryPlaceWasLookedAt) {
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> fault;
+    bool success;
+    std::vector<std::string> left;
+  };
+  const std::vector<std::string> services(kApplicationSide.begin() + 3, kApplicationSide.begin() + 8);
+  const std::vector<Case> cases = {
+      {"no Services folder",
+       [](Harness& h) { std::filesystem::remove_all(h.tree.at("/Library/Services")); }, true, {}},
+      {"Services cannot be looked at", [](Harness& h) { h.files.childRaises = "Services"; }, false,
+       services},
+      {"preferences cannot be read",
+       [](Harness& h) { h.files.unreadableFolders = {StandardFolder::UserPreferences}; }, false,
+       {kSettings.begin(), kSettings.begin() + 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    install(h.tree, kEverything);
+    c.fault(h);
+    h.remover.UninstallTolvane(true, true);
+    EXPECT_EQ(h.report.successes.size(), c.success ? 1u : 0u);
+    EXPECT_EQ(h.report.alerts.size(), c.success ? 0u : 1u);
+    for (const auto& item : kEverything) {
+      const bool left = std::find(c.left.begin(), c.left.end(), item) != c.left.end();
+      EXPECT_EQ(h.tree.has(item), left) << item;
+    }
+  }
+}
+
 TEST(UninstallTolvane, AFailingKillallDeletesNothing) {
   Harness h(Harness::Scripts::Fake);
   install(h.tree, kEverything);

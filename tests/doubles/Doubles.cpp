@@ -1,5 +1,8 @@
 #include "doubles/Doubles.h"
 
+#include <stdexcept>
+
+#include "platform/DoShellScript.h"
 #include "platform/Errors.h"
 
 namespace doubles {
@@ -74,6 +77,7 @@ FileItem FaultyFileSystem::rewrap(const FileItem& item) const {
 
 FileItem FaultyFileSystem::standardFolder(platform::StandardFolder which) const {
   if (absentFolders.count(which)) return {};
+  if (unreadableFolders.count(which)) throw PlatformError(13, "Permission denied");
   return rewrap(inner_.standardFolder(which));
 }
 
@@ -110,22 +114,9 @@ void RecordingReport::showSuccess(const std::string& text) { successes.push_back
 void RecordingReport::closeMainWindow() { ++closes; }
 
 std::vector<std::string> scriptPaths(const std::string& script) {
-  static const std::string kMarker = "quoted form of POSIX path of \"";
-  std::vector<std::string> paths;
-  for (size_t at = script.find(kMarker); at != std::string::npos;
-       at = script.find(kMarker, at)) {
-    std::string path;
-    for (at += kMarker.size(); at < script.size() && script[at] != '"'; ++at) {
-      if (script[at] == '\\' && at + 1 < script.size()) {
-        char c = script[++at];
-        path += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-      } else {
-        path += script[at];
-      }
-    }
-    paths.push_back(path);
-  }
-  return paths;
+  const auto command = platform::parseDoShellScript(script);
+  if (!command) throw std::runtime_error("the deletion script does not compile: " + script);
+  return command->paths;
 }
 
 }  // namespace doubles

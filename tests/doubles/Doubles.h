@@ -66,6 +66,7 @@ class FaultyFileSystem : public platform::FileSystem {
                     const std::function<void(const platform::FileItem&)>& visit) const override;
 
   std::set<platform::StandardFolder> absentFolders;
+  std::set<platform::StandardFolder> unreadableFolders;  // looking for these raises
   std::string childRaises;       // looking up a child of this name raises
   std::string childAbsent;       // looking up a child of this name yields no item
   int listingRaisesAfter = -1;   // a listing raises after this many entries
