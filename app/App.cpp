@@ -21,13 +21,16 @@ const VersionData kVersion{4, 0, 0, 0, 3, "4.0.0, Copyright \u00A9 Ostrel Softwa
 
 }  // namespace
 
-// The program's own reach into the world, made once for the whole run.
+// The program's own reach into the world, made once for the whole run. The log
+// is the application's: the services only write to it.
 struct App::Services {
+  explicit Services(platform::SystemLog& log) : log(log) {}
+
+  platform::SystemLog& log;
   platform::RealFileSystem files = platform::RealFileSystem::forCurrentUser();
   platform::SystemProcessTable processes;
   platform::PosixShell shell;
   platform::ShellScriptRunner scripts;
-  platform::Syslog log;
   ui::MainWindowReport report;
   removal::Remover remover{{files, processes, shell, scripts, log}, report,
                            removal::BuildEdition{kMainFamilyBuild, kTolvaneBuild}};
@@ -55,17 +58,14 @@ void App::LoadCatalogue() {
 }
 
 void App::MakeDefaultView() {
-  if (!services_) services_ = std::make_unique<Services>();
+  if (!services_) services_ = std::make_unique<Services>(Log());
   ui::frmMain::Open({services_->remover, services_->log,
                      removal::BuildEdition{kMainFamilyBuild, kTolvaneBuild},
                      ui::WindowChoices{kCompactWindowBuild, kUninstallCaptionBuild},
                      [this](int code) { QuitWithExitCode(code); }});
 }
 
-platform::SystemLog& App::Log() {
-  if (!services_) services_ = std::make_unique<Services>();
-  return services_->log;
-}
+platform::SystemLog& App::Log() { return log_; }
 
 int App::OnRun() {
   const int code = wxApp::OnRun();

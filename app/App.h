@@ -8,9 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
-class SystemLog;
-}
+#include "platform/SystemLog.h"
 
 struct VersionData {
   std::int64_t majorVersion, minorVersion, bugVersion, nonReleaseVersion;
@@ -62,6 +60,9 @@ class App : public wxApp {
   void SetVersionData(const VersionData& version);
   void LoadCatalogue();
 
+  // Made first and on its own: logging must work even when the services cannot
+  // be made, as when there is no home folder.
+  platform::Syslog log_;
   struct Services;
   std::unique_ptr<Services> services_;
   VersionData version_{};

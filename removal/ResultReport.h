@@ -1,5 +1,6 @@
 #pragma once
-// What the deletion step shows the user, implemented by the main window.
+// What the deletion step shows the user: the alert, the success box, and the
+// closing of the main window.
 
 #include <string>
 

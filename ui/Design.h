@@ -6,20 +6,17 @@
 
 namespace ui {
 
+// The window is fixed-size: its content is pinned to the size set, so the
+// design carries no size limits of its own.
 struct WindowDesign {
   int width, height;
-  int minimumWidth, minimumHeight;
-  int maximumWidth, maximumHeight;
-  int type;  // 0: an ordinary document window with a title bar
-  bool hasCloseButton, hasMaximizeButton, hasMinimizeButton, hasFullScreenButton;
-  bool resizeable, fullScreen;
+  bool hasCloseButton, hasMaximizeButton, hasMinimizeButton;
+  bool resizeable;
   int defaultLocation;  // 2: centred on the main screen
   bool visible;
-  bool hasBackgroundColor;
 };
 
-inline constexpr WindowDesign kWindowDesign{340,   160,   64,    64,   32000, 32000, 0,    true,
-                                            false, false, false, false, false, 2,     true, false};
+inline constexpr WindowDesign kWindowDesign{340, 160, true, false, false, false, 2, true};
 
 enum class ControlKind { PushButton, CheckBox };
 enum class CatalogueText { Go, DeleteSettings, Cancel, Uninstall };
@@ -39,7 +36,8 @@ struct ControlDesign {
   CatalogueText caption;  // set as looked up, "{0}" and all
   Rect rect;
   bool checked;  // check boxes: the initial state
-  bool isDefault, isCancel;
+  bool isDefault;  // Return presses it when the focus is not on a push button
+  bool isCancel;   // Escape presses it
   Locks locks;
   int tabIndex;
 };

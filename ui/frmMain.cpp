@@ -1,7 +1,5 @@
 #include "ui/frmMain.h"
 
-#include <wx/msgdlg.h>
-
 #include "app/App.h"
 #include "platform/Errors.h"
 #include "removal/ErrorLine.h"
@@ -50,6 +48,16 @@ Handler handlerFor(const char* control) {
   return nullptr;
 }
 
+// The push button the design gives `role` (isDefault, isCancel), if the window holds it.
+wxButton* designedButton(const wxWindow* window, bool ControlDesign::*role) {
+  for (const ControlDesign& design : kControlDesigns)
+    if (design.kind == ControlKind::PushButton && design.*role)
+      return findControl<wxButton>(window, design.name);
+  return nullptr;
+}
+
+bool isEnabledButton(const wxButton* button) { return button != nullptr && button->IsEnabled(); }
+
 long frameStyle(const WindowDesign& d) {
   long style = wxCAPTION | wxSYSTEM_MENU | wxCLIP_CHILDREN;
   if (d.hasCloseButton) style |= wxCLOSE_BOX;
@@ -96,7 +104,7 @@ void frmMain::Build() {
 
 void frmMain::LayoutWindow() {
   SetTitle(text(App::strTitle("")));
-  // The design leaves the window's own background undrawn: the system's shows.
+  // No background colour of the window's own: the system's shows.
   content_ = new wxPanel(this, wxID_ANY);
   SetContentHeight(kWindowDesign.height);
   if (kWindowDesign.defaultLocation == 2) CentreOnScreen();
@@ -217,33 +225,29 @@ void frmMain::Press(wxButton* button) {
   button->ProcessWindowEvent(event);
 }
 
-// Return presses the default button and Escape the cancel button, as they do in
-// a Mac window; a frame here does neither by itself.
+// A frame here neither presses a button for Return nor for Escape by itself,
+// so the window does, as a Mac window does: Escape presses the cancel button,
+// Return the push button that has the focus, else the default one. A focused
+// "Cancel" must never turn Return into "Go!".
 void frmMain::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
-  if (key == WXK_ESCAPE && btnCancel() != nullptr && btnCancel()->IsEnabled()) {
-    Press(btnCancel());
-  } else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && btnOK() != nullptr &&
-             btnOK()->IsEnabled()) {
-    Press(btnOK());
-  } else {
-    event.Skip();
+  wxButton* target = nullptr;
+  if (key == WXK_ESCAPE) {
+    target = designedButton(this, &ControlDesign::isCancel);
+  } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+    // The hook is raised for whichever window has the focus.
+    auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (source == nullptr) source = wxWindow::FindFocus();
+    auto* focused = dynamic_cast<wxButton*>(source);
+    if (isEnabledButton(focused) && wxGetTopLevelParent(focused) == this)
+      target = focused;
+    else
+      target = designedButton(this, &ControlDesign::isDefault);
   }
+  if (isEnabledButton(target))
+    Press(target);
+  else
+    event.Skip();
 }
-
-bool frmMain::showIncompleteAlert(const removal::IncompleteAlert& alert) {
-  wxMessageDialog dialog(nullptr, text(alert.message), wxEmptyString,
-                         wxOK | wxCANCEL | wxICON_WARNING);
-  dialog.SetOKLabel(text(alert.actionCaption));
-  if (!alert.explanation.empty()) dialog.SetExtendedMessage(text(alert.explanation));
-  return dialog.ShowModal() == wxID_OK;
-}
-
-void frmMain::showSuccess(const std::string& message) {
-  wxMessageDialog box(nullptr, text(message), wxEmptyString, wxOK);
-  box.ShowModal();
-}
-
-void frmMain::closeMainWindow() { Instance().Close(); }
 
 }  // namespace ui

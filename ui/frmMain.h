@@ -1,7 +1,7 @@
 #pragma once
 // The program's only window: two check boxes, "Cancel" and "Go!". It reads its
 // boxes and hands them to the family routine the build edition selects; all the
-// work happens below it. It also shows the deletion step's result dialogs.
+// work happens below it.
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,7 +13,6 @@
 
 #include "platform/SystemLog.h"
 #include "removal/Edition.h"
-#include "removal/ResultReport.h"
 #include "ui/WindowChoices.h"
 
 namespace ui {
@@ -26,7 +25,7 @@ struct WindowContext {
   std::function<void(int exitCode)> quit;  // quits the application
 };
 
-class frmMain : public wxFrame, public removal::ResultReport {
+class frmMain : public wxFrame {
  public:
   // Builds and opens the window, unless it is open already; either way returns it.
   static frmMain& Open(const WindowContext& context);
@@ -57,11 +56,6 @@ class frmMain : public wxFrame, public removal::ResultReport {
 
   // Sets the content height; controls locked to the bottom move with it.
   void SetContentHeight(int height);
-
-  // What the deletion step shows.
-  bool showIncompleteAlert(const removal::IncompleteAlert& alert) override;
-  void showSuccess(const std::string& text) override;
-  void closeMainWindow() override;
 
  protected:
   // Named apart from wxWindow::Layout, which sizers own.

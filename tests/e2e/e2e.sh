@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program with xdotool in a virtual display of its own.
 #
-#   e2e.sh <program> escape|delete-settings
+#   e2e.sh <program> escape|cancel-return|delete-settings
 #
 # Safety: the program deletes with rm -rf from "/" and from $HOME. Here HOME is
 # a fixture folder, the working folder is a scratch folder, killall and tccutil
@@ -10,7 +10,7 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> escape|delete-settings" >&2
+  echo "usage: $0 <program> escape|cancel-return|delete-settings" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -166,21 +166,53 @@ find_dialog() {
   return 1
 }
 
-case_escape() {
-  local plist="$home/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"
+# Opens the program with a settings file in place and "Delete settings" as the
+# only choice, so a key that wrongly pressed "Go!" would show.
+open_with_settings_chosen() {
+  plist="$home/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"
   mkdir -p "$(dirname "$plist")"
   touch "$plist"
   start_display
   start_program
   await_main_window
-  # A deletion is chosen, so an Escape that pressed "Go!" would show.
   choose_settings_only
   xdotool windowfocus --sync "$win"
-  xdotool key Escape
+}
+
+# The program must have quit with 0, run nothing and deleted nothing.
+expect_quit_without_deleting() {
+  local what=$1
   await_exit 30
-  [ "$rc" -eq 0 ] || fail "Escape ended the program with exit code $rc, expected 0"
-  [ ! -e "$shim_log" ] || fail "Escape ran commands: $(cat "$shim_log")"
-  [ -e "$plist" ] || fail "Escape deleted settings"
+  [ "$rc" -eq 0 ] || fail "$what ended the program with exit code $rc, expected 0"
+  [ ! -e "$shim_log" ] || fail "$what ran commands: $(cat "$shim_log")"
+  [ -e "$plist" ] || fail "$what deleted settings"
+}
+
+case_escape() {
+  open_with_settings_chosen
+  xdotool key Escape
+  expect_quit_without_deleting Escape
+}
+
+# The "Cancel" button (control at 20,120, 120x20) as drawn now.
+crop_cancel() { import -window "$win" -crop 120x20+20+120 +repage "$1" 2>/dev/null; }
+
+cancel_looks_focused() {
+  crop_cancel "$work/cancel-now.png" && ! same_image "$work/cancel-now.png" "$work/cancel.png"
+}
+
+case_cancel_return() {
+  # The last click left the focus on "Delete settings"; the tab order goes on to "Cancel".
+  open_with_settings_chosen
+  crop_cancel "$work/cancel.png" || fail "could not picture the Cancel button"
+  xdotool key Tab
+  # Return must not be pressed before the focus has visibly reached "Cancel":
+  # anywhere else it would press "Go!" and fail for the wrong reason.
+  wait_for 10 cancel_looks_focused || fail "Tab did not visibly move the focus onto Cancel"
+  xdotool key Return
+  # "Go!" would show its message box and keep the program running.
+  wait_for 30 find_dialog && fail "Return on Cancel pressed Go!: a message box appeared"
+  expect_quit_without_deleting "Return on Cancel"
 }
 
 case_delete_settings() {
@@ -255,6 +287,7 @@ $(cat "$work/shim.diff")"
 
 case "$case_name" in
   escape) case_escape ;;
+  cancel-return) case_cancel_return ;;
   delete-settings) case_delete_settings ;;
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac

@@ -1,5 +1,5 @@
 // The main window in a real display: design, opening, the enabling rule, the
-// buttons and keys, and the dialogs it shows for the deletion step.
+// buttons and keys, and the deletion step's dialogs.
 
 #include <gmock/gmock.h>
 #include <wx/display.h>
@@ -8,6 +8,7 @@
 #include "gui/GuiSupport.h"
 #include "platform/Errors.h"
 #include "ui/Design.h"
+#include "ui/MainWindowReport.h"
 #include "ui/frmMain.h"
 
 using ::testing::ElementsAre;
@@ -221,6 +222,53 @@ TEST_F(Window, CancelAndEscapeQuitWithZeroAndReturnPressesGo) {
   EXPECT_EQ(routines.calls.size(), 1u);
 }
 
+// Return presses the push button it comes from, else "Go!"; Escape presses
+// "Cancel". A key that finds its button disabled is left to the control.
+TEST_F(Window, KeysPressTheFocusedOrTheDesignedButton) {
+  const std::vector<std::string> go{"UninstallOstrel(true, false, true)"}, none;
+  struct Case {
+    const char* from;  // the control the key comes from
+    int key;
+    bool goEnabled, cancelEnabled;
+    std::vector<int> quits;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"btnCancel", WXK_RETURN, true, true, {0}, none},
+      {"btnCancel", WXK_NUMPAD_ENTER, true, true, {0}, none},
+      {"btnCancel", WXK_RETURN, false, true, {0}, none},
+      {"btnCancel", WXK_RETURN, true, false, {}, go},
+      {"btnOK", WXK_RETURN, true, true, {}, go},
+      {"btnOK", WXK_NUMPAD_ENTER, true, true, {}, go},
+      {"chkDeleteSettings", WXK_RETURN, true, true, {}, go},
+      {"chkUninstallApp", WXK_NUMPAD_ENTER, true, true, {}, go},
+      {"frmMain", WXK_RETURN, true, true, {}, go},
+      {"chkDeleteSettings", WXK_RETURN, false, true, {}, none},
+      {"btnOK", WXK_ESCAPE, true, true, {0}, none},
+      {"chkUninstallApp", WXK_ESCAPE, true, true, {0}, none},
+      {"chkDeleteSettings", WXK_ESCAPE, true, false, {}, none},
+      {"btnCancel", WXK_SPACE, true, true, {}, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " key " + std::to_string(c.key) +
+                 (c.goEnabled ? "" : ", Go disabled") +
+                 (c.cancelEnabled ? "" : ", Cancel disabled"));
+    quits.clear();
+    routines.calls.clear();
+    frmMain& w = open();
+    if (!c.goEnabled) setChecked(w.chkUninstallApp(), false);
+    ASSERT_EQ(w.btnOK()->IsEnabled(), c.goEnabled);
+    w.btnCancel()->Enable(c.cancelEnabled);
+    wxWindow* from = wxWindow::FindWindowByName(c.from, &w);
+    ASSERT_NE(from, nullptr);
+    pressKey(from, c.key);
+    EXPECT_EQ(quits, c.quits);
+    EXPECT_EQ(routines.calls, c.calls);
+    w.Destroy();
+    settle();
+  }
+}
+
 TEST_F(Window, TheCloseBoxEndsTheWindow) {
   frmMain& w = open();
   EXPECT_TRUE(w.Close());
@@ -229,8 +277,10 @@ TEST_F(Window, TheCloseBoxEndsTheWindow) {
   EXPECT_THAT(quits, IsEmpty());
 }
 
+// The alert stands alone: it needs no main window.
 TEST_F(Window, TheIncompleteAlertIsACautionWithRetryAndTheDialogsCancel) {
-  frmMain& w = open();
+  ASSERT_FALSE(frmMain::HasInstance());
+  ui::MainWindowReport report;
   struct Case {
     std::string explanation;
     int answer;
@@ -240,8 +290,9 @@ TEST_F(Window, TheIncompleteAlertIsACautionWithRetryAndTheDialogsCancel) {
                         Case{"", wxID_CANCEL, false}}) {
     SeenMessage seen;
     bool retry = !c.retry;
-    wxTEST_DIALOG(retry = w.showIncompleteAlert({"Uninstall incomplete", c.explanation, "Retry"}),
-                  ExpectMessage(c.answer, &seen));
+    wxTEST_DIALOG(
+        retry = report.showIncompleteAlert({"Uninstall incomplete", c.explanation, "Retry"}),
+        ExpectMessage(c.answer, &seen));
     EXPECT_EQ(retry, c.retry);
     EXPECT_EQ(seen.message, "Uninstall incomplete");
     EXPECT_EQ(seen.extendedMessage, c.explanation);
@@ -253,14 +304,17 @@ TEST_F(Window, TheIncompleteAlertIsACautionWithRetryAndTheDialogsCancel) {
 }
 
 TEST_F(Window, SuccessIsAOneButtonBoxAndThenTheWindowCloses) {
-  frmMain& w = open();
+  open();
+  ui::MainWindowReport report;
   SeenMessage seen;
-  wxTEST_DIALOG(w.showSuccess("Success!\n\nLexora is uninstalled"), ExpectMessage(wxID_OK, &seen));
+  wxTEST_DIALOG(report.showSuccess("Success!\n\nLexora is uninstalled"),
+                ExpectMessage(wxID_OK, &seen));
   EXPECT_EQ(seen.message, "Success!\n\nLexora is uninstalled");
-  EXPECT_FALSE(seen.style & (wxCANCEL | wxYES_NO));
-  w.closeMainWindow();
+  EXPECT_FALSE(seen.style & (wxCANCEL | wxYES_NO | wxICON_WARNING));
+  report.closeMainWindow();
   settle();
   EXPECT_FALSE(frmMain::HasInstance());
+  EXPECT_THROW(report.closeMainWindow(), platform::NilObjectError);
 }
 
 TEST(WindowDesign, LockedEdgesKeepTheirDistance) {

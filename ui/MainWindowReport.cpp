@@ -1,0 +1,30 @@
+#include "ui/MainWindowReport.h"
+
+#include <wx/msgdlg.h>
+
+#include "ui/frmMain.h"
+
+namespace ui {
+namespace {
+
+wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+
+}  // namespace
+
+bool MainWindowReport::showIncompleteAlert(const removal::IncompleteAlert& alert) {
+  wxMessageDialog dialog(nullptr, text(alert.message), wxEmptyString,
+                         wxOK | wxCANCEL | wxICON_WARNING);
+  // Only the action button is renamed: Cancel keeps the dialog's own caption.
+  dialog.SetOKLabel(text(alert.actionCaption));
+  if (!alert.explanation.empty()) dialog.SetExtendedMessage(text(alert.explanation));
+  return dialog.ShowModal() == wxID_OK;
+}
+
+void MainWindowReport::showSuccess(const std::string& message) {
+  wxMessageDialog box(nullptr, text(message), wxEmptyString, wxOK);
+  box.ShowModal();
+}
+
+void MainWindowReport::closeMainWindow() { frmMain::Instance().Close(); }
+
+}  // namespace ui
