@@ -1,10 +1,12 @@
+#include <fcntl.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <ios>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -17,6 +19,11 @@ namespace {
 
 using PlistPtr = std::unique_ptr<void, decltype(&plist_free)>;
 
+// Real Info.plists run to a few KiB; anything past this is not one, and reading it
+// would only cost the walk time and memory.
+constexpr std::size_t kMaxInfoPlistBytes = std::size_t{1} << 20;
+static_assert(kMaxInfoPlistBytes <= UINT32_MAX, "libplist takes the length in 32 bits");
+
 // The Info.plist of the bundle an executable runs from, if it sits directly in
 // <bundle>/Contents/MacOS/. The bundle's own name is not checked: helpers ship
 // as .service, .xpc and so on, and they are ours all the same.
@@ -27,14 +34,55 @@ std::optional<fs::path> infoPlistFor(const fs::path& executable) {
   return contents / "Info.plist";
 }
 
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  try {
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  } catch (const std::ios_base::failure&) {  // a read error (a folder, say) throws from the iterator
-    return std::nullopt;
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole of a regular file no longer than `limit`. Any program can run from a
+// folder that looks like a bundle, so whatever sits there must not stall the walk:
+// a FIFO blocks open and read alike, and a device may never end. O_NONBLOCK lets
+// open return whatever the file is, and the type is taken from the descriptor, not
+// the path, so nothing swapped in between can slip through.
+std::optional<std::string> readRegularFile(const fs::path& path, std::size_t limit) {
+  int raw;
+  do {
+    raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (raw < 0 && errno == EINTR);
+  const FileDescriptor fd(raw);
+  if (fd.get() < 0) return std::nullopt;
+
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
+
+  // One byte more than fstat promised, to see the end; a file that grew since then
+  // is read on, but never past one byte over the limit.
+  std::string data(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t size = 0;
+  for (;;) {
+    if (size == data.size()) {
+      if (size > limit) break;
+      data.resize(limit + 1);
+    }
+    const ssize_t got = ::read(fd.get(), data.data() + size, data.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  if (size > limit) return std::nullopt;
+  data.resize(size);
+  return data;
 }
 
 }  // namespace
@@ -42,8 +90,8 @@ std::optional<std::string> readWhole(const fs::path& path) {
 std::string bundleIdentifierForExecutable(const std::string& executable) {
   const auto plistPath = infoPlistFor(executable);
   if (!plistPath) return {};
-  const auto data = readWhole(*plistPath);
-  if (!data || data->size() > UINT32_MAX) return {};
+  const auto data = readRegularFile(*plistPath, kMaxInfoPlistBytes);
+  if (!data) return {};
 
   // libplist tells XML from binary by the first bytes, and yields null on anything it cannot parse.
   plist_t raw = nullptr;

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <string>
+
 #include "doubles/Bundles.h"
 #include "doubles/Harness.h"
 
@@ -11,6 +14,14 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
+
+std::string swapCase(std::string text) {
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+  }
+  return text;
+}
 
 class KillProcessWithID : public ::testing::Test {
  protected:
@@ -38,6 +49,8 @@ class KillProcessWithID : public ::testing::Test {
     return waitpid(pid, &status, WNOHANG) == 0;
   }
 
+  // Anything else would let this test end another's processes, or another end this one's.
+  const std::string id_ = doubles::uniqueBundleID();
   doubles::Harness h_;
   platform::SystemProcessTable processes_;
   removal::Remover remover_{{h_.files, processes_, h_.shell, h_.fakeScripts, h_.log}, h_.report, {}};
@@ -47,11 +60,13 @@ class KillProcessWithID : public ::testing::Test {
 }  // namespace
 
 TEST_F(KillProcessWithID, EndsOnlyTheLowerPidOfTwoAndIgnoresCase) {
-  pid_t a = start("test.lexora.Foo", "Foo.app");
-  pid_t b = start("test.lexora.Foo", "Foo.app");
+  pid_t a = start(id_, "Foo.app");
+  pid_t b = start(id_, "Foo.app");
   const pid_t lower = std::min(a, b), higher = std::max(a, b);
+  const std::string asked = swapCase(id_);
+  ASSERT_NE(asked, id_);
 
-  remover_.KillProcessWithID("TEST.LEXORA.foo");
+  remover_.KillProcessWithID(asked);
 
   EXPECT_TRUE(endedBySigkill(lower));
   EXPECT_TRUE(stillRunning(higher));
@@ -59,9 +74,9 @@ TEST_F(KillProcessWithID, EndsOnlyTheLowerPidOfTwoAndIgnoresCase) {
 }
 
 TEST_F(KillProcessWithID, LeavesEverythingRunningWhenNoProcessMatches) {
-  pid_t a = start("test.lexora.Foo", "Foo.service");
-  remover_.KillProcessWithID("test.lexora.Fo");
-  remover_.KillProcessWithID("test.lexora.Foo.");
+  pid_t a = start(id_, "Foo.service");
+  remover_.KillProcessWithID(id_.substr(0, id_.size() - 1));
+  remover_.KillProcessWithID(id_ + ".");
   EXPECT_TRUE(stillRunning(a));
   EXPECT_THAT(h_.log.lines, IsEmpty());
 }

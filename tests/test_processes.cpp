@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "doubles/Bundles.h"
@@ -20,11 +29,25 @@
 namespace fs = std::filesystem;
 using doubles::makeBundle;
 using doubles::startInBundle;
+using doubles::uniqueBundleID;
 using platform::ProcessCursor;
 
 namespace {
 
-constexpr const char* kId = "test.lexora.Foo";
+// Far longer than any of this takes, even on a loaded machine.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// The result of `work`, or nothing when it is still running after kPatience: a read
+// that blocks must fail the test, not hang the run. A thread that hangs is left
+// behind, so `work` must own all it touches.
+template <class Work>
+std::optional<std::invoke_result_t<Work>> finishedWithin(Work work) {
+  std::packaged_task<std::invoke_result_t<Work>()> task(std::move(work));
+  auto result = task.get_future();
+  std::thread(std::move(task)).detach();
+  if (result.wait_for(kPatience) != std::future_status::ready) return std::nullopt;
+  return result.get();
+}
 
 // Removed however the test ends, so a failing run leaves nothing behind.
 struct TempFolder {
@@ -42,12 +65,20 @@ struct TempFolder {
 
 // ---- bundleIdentifierForExecutable ---------------------------------------
 
+// Fixed, as no process is started from these bundles.
+constexpr const char* kId = "test.lexora.Foo";
+
+// The most of an Info.plist that is read; one byte more and the file is passed over.
+constexpr std::size_t kInfoPlistLimit = std::size_t{1} << 20;
+
 // Flat: raw beside MacOS/ in the bundle folder itself, a lookalike with no Contents/.
-enum class Info { Xml, Binary, Missing, Folder, Raw, Flat };
+// AtLimit, PastLimit: a valid plist with identifier kId, padded to kInfoPlistLimit bytes
+// and to one byte more. Linked: a symlink to a bundle's valid Info.plist elsewhere.
+enum class Info { Xml, Binary, Missing, Folder, Raw, Flat, Fifo, DevZero, AtLimit, PastLimit, Linked };
 
 struct BundleCase {
   const char* label;
-  const char* bundle;      // made in its own folder; Xml, Binary and Folder give it identifier kId
+  const char* bundle;      // made in its own folder; a plist made for it, not given raw, holds kId
   Info info;
   const char* raw;         // Info.plist as written, for Raw and Flat
   const char* executable;  // relative to that folder; need not exist
@@ -92,23 +123,71 @@ const BundleCase kBundleCases[] = {
     {"garbage", "Foo.app", Info::Raw, "this is no property list at all", "Foo.app/Contents/MacOS/Foo", ""},
     {"truncated binary", "Foo.app", Info::Raw, "bplist00\xd1\x01\x02", "Foo.app/Contents/MacOS/Foo", ""},
     {"empty", "Foo.app", Info::Raw, "", "Foo.app/Contents/MacOS/Foo", ""},
+    {"valid plist just at the size limit", "Foo.app", Info::AtLimit, nullptr, "Foo.app/Contents/MacOS/Foo", kId},
+    {"valid plist one byte past the limit", "Foo.app", Info::PastLimit, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
+    {"Info.plist a link to a valid plist", "Foo.app", Info::Linked, nullptr, "Foo.app/Contents/MacOS/Foo", kId},
+    // Last, as reading these blocks for ever or eats memory until it runs out.
+    {"Info.plist a FIFO nobody writes", "Foo.app", Info::Fifo, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
+    {"Info.plist a link to an endless device", "Foo.app", Info::DevZero, nullptr, "Foo.app/Contents/MacOS/Foo",
+     ""},
 };
 
+// An XML plist with identifier kId, exactly `size` bytes long; blank space inside the
+// dictionary makes up the length.
+std::string paddedPlist(std::size_t size) {
+  const std::string head = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n") +
+                           "<dict>\n\t<key>CFBundleIdentifier</key>\n\t<string>" + kId + "</string>\n";
+  const std::string tail = "</dict>\n</plist>\n";
+  return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+}
+
 void makeCase(const fs::path& dir, const BundleCase& c) {
-  if (c.info == Info::Xml || c.info == Info::Binary || c.info == Info::Folder) {
-    makeBundle(dir, c.bundle, kId, c.info == Info::Binary);
-  } else if (c.info == Info::Flat) {
-    fs::create_directories(dir / c.bundle / "MacOS");
-    std::ofstream(dir / c.bundle / "Info.plist", std::ios::binary) << c.raw;
-  } else {
-    fs::create_directories(dir / c.bundle / "Contents" / "MacOS");
+  const fs::path contents = dir / c.bundle / "Contents";
+  const fs::path info = contents / "Info.plist";
+  switch (c.info) {
+    case Info::Xml:
+    case Info::Binary:
+      makeBundle(dir, c.bundle, kId, c.info == Info::Binary);
+      break;
+    case Info::Folder:
+      makeBundle(dir, c.bundle, kId);
+      fs::remove(info);
+      fs::create_directory(info);
+      break;
+    case Info::Flat:
+      fs::create_directories(dir / c.bundle / "MacOS");
+      std::ofstream(dir / c.bundle / "Info.plist", std::ios::binary) << c.raw;
+      break;
+    case Info::Missing:
+    case Info::Raw:
+    case Info::Fifo:
+    case Info::DevZero:
+    case Info::AtLimit:
+    case Info::PastLimit:
+    case Info::Linked:
+      fs::create_directories(contents / "MacOS");
+      break;
   }
-  const fs::path info = dir / c.bundle / "Contents" / "Info.plist";
-  if (c.info == Info::Folder) {
-    fs::remove(info);
-    fs::create_directory(info);
+  switch (c.info) {
+    case Info::Raw:
+      std::ofstream(info, std::ios::binary) << c.raw;
+      break;
+    case Info::Fifo:
+      if (mkfifo(info.c_str(), 0600) != 0) throw std::runtime_error(std::strerror(errno));
+      break;
+    case Info::DevZero:
+      fs::create_symlink("/dev/zero", info);
+      break;
+    case Info::AtLimit:
+    case Info::PastLimit:
+      std::ofstream(info, std::ios::binary) << paddedPlist(kInfoPlistLimit + (c.info == Info::PastLimit));
+      break;
+    case Info::Linked:
+      fs::create_symlink(makeBundle(dir / "elsewhere", "Real.app", kId) / "Contents" / "Info.plist", info);
+      break;
+    default:
+      break;
   }
-  if (c.info == Info::Raw) std::ofstream(info, std::ios::binary) << c.raw;
 }
 
 TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
@@ -118,7 +197,13 @@ TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
     SCOPED_TRACE(c.label);
     const fs::path dir = root.path / std::to_string(i);
     makeCase(dir, c);
-    EXPECT_EQ(platform::bundleIdentifierForExecutable((dir / c.executable).string()), c.expected);
+    const std::string executable = (dir / c.executable).string();
+    const auto id = finishedWithin([executable] { return platform::bundleIdentifierForExecutable(executable); });
+    if (!id) {
+      ADD_FAILURE() << "still reading the Info.plist after " << kPatience.count() << " s";
+      continue;
+    }
+    EXPECT_EQ(*id, c.expected);
   }
 }
 
@@ -126,7 +211,7 @@ TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
 
 class SystemProcessesTest : public ::testing::Test {
  protected:
-  void SetUp() override { bundle_ = makeBundle(dir_.path, "Foo.app", kId); }
+  void SetUp() override { bundle_ = makeBundle(dir_.path, "Foo.app", id_); }
 
   void TearDown() override {
     for (pid_t pid : children_) {
@@ -154,21 +239,24 @@ class SystemProcessesTest : public ::testing::Test {
     return waitpid(pid, &status, WNOHANG) == 0;
   }
 
-  // Leaves the cursor on the first process with identifier kId.
-  static bool seek(ProcessCursor& cursor) {
+  // Leaves the cursor on the first process with this test's identifier.
+  bool seek(ProcessCursor& cursor) const {
     for (bool on = cursor.first(); on; on = cursor.next()) {
-      if (cursor.bundleID() == kId) return true;
+      if (cursor.bundleID() == id_) return true;
     }
     return false;
   }
 
-  static int countOurs() {
+  // Walks the whole table, whatever comes before or after the processes it counts.
+  static int countWith(const std::string& id) {
     auto cursor = platform::SystemProcessTable().open();
     int count = 0;
-    for (bool on = cursor->first(); on; on = cursor->next()) count += cursor->bundleID() == kId;
+    for (bool on = cursor->first(); on; on = cursor->next()) count += cursor->bundleID() == id;
     return count;
   }
+  int countOurs() const { return countWith(id_); }
 
+  const std::string id_ = uniqueBundleID();
   TempFolder dir_;
   fs::path bundle_;
   std::vector<pid_t> children_;
@@ -211,6 +299,19 @@ TEST_F(SystemProcessesTest, ProcessThatEndedUnderTheCursorHasNoIdentifierAndCann
 
   EXPECT_EQ(cursor->bundleID(), "");
   EXPECT_EQ(cursor->kill(), ESRCH);
+}
+
+TEST_F(SystemProcessesTest, WalkGoesPastABundleWhoseInfoPlistIsAFifo) {
+  const fs::path stuck = dir_.path / "Stuck.app";
+  fs::create_directories(stuck / "Contents" / "MacOS");
+  ASSERT_EQ(mkfifo((stuck / "Contents" / "Info.plist").c_str(), 0600), 0) << std::strerror(errno);
+  children_.push_back(startInBundle(stuck, "Stuck"));
+  start();
+
+  const auto found = finishedWithin([id = id_] { return countWith(id); });
+  ASSERT_TRUE(found) << "the process walk is still going after " << kPatience.count()
+                     << " s: it hangs on the bundle whose Info.plist is a FIFO";
+  EXPECT_EQ(*found, 1);
 }
 
 TEST(SystemProcessCursor, RaisesWhenNotOnAProcess) {

@@ -1,8 +1,12 @@
 #include "doubles/Bundles.h"
 
+#include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <spawn.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -12,6 +16,19 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace doubles {
+
+std::string uniqueBundleID() {
+  static std::atomic<unsigned> count{0};
+  std::string name = "NoTest";
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    name = std::string(test->test_suite_name()) + "." + test->name();
+  }
+  // Parameterised tests put '/' in their names; an identifier has letters, digits, '-' and '.'.
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '-';
+  }
+  return "test.lexora." + std::to_string(::getpid()) + "." + name + "." + std::to_string(++count);
+}
 
 fs::path makeBundle(const fs::path& dir, const std::string& bundleName, const std::string& identifier,
                     bool binaryPlist) {

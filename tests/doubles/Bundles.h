@@ -9,6 +9,12 @@
 
 namespace doubles {
 
+// An identifier for bundles of the running test alone. ctest runs each test as a
+// process of its own, in parallel and perhaps beside another run, and a walk of
+// the process table sees them all; the pid, the test's name and a count keep two
+// calls, here or elsewhere on the machine, from ever sharing one.
+std::string uniqueBundleID();
+
 // Creates dir/bundleName/Contents/{MacOS/,Info.plist} with CFBundleIdentifier = identifier; returns the bundle.
 std::filesystem::path makeBundle(const std::filesystem::path& dir, const std::string& bundleName,
                                  const std::string& identifier, bool binaryPlist = false);
