@@ -12,47 +12,45 @@ constexpr const char* kRoutine = "frmMain.UninstallOstrel";
 
 void Remover::UninstallOstrel(bool uninstallApp, bool deleteSettings, bool mainFamily) {
   try {
-    RemovalList files;
+    Gathering gathering;
+    RemovalList& files = gathering.files;
     const auto products = productTable(mainFamily);
     const platform::FileSystem& fs = services_.files;
-    bool lookedEverywhere = true;
 
     if (uninstallApp) {
       for (const std::string name : products) KillProcessWithID(productBundleID(name));
 
-      lookedEverywhere &=
-          gatheringStep(kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
+      gatheringStep(gathering, kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
       if (mainFamily) {
-        lookedEverywhere &=
-            gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
-        lookedEverywhere &=
-            gatheringStep(kRoutine, 3, [&] { gatherFixedLocation(files, fs, kSpeechFolder); });
+        gatheringStep(gathering, kRoutine, 2,
+                      [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
+        gatheringStep(gathering, kRoutine, 3, [&] { gatherFixedLocation(files, fs, kSpeechFolder); });
       }
     }
 
-    if (deleteSettings) lookedEverywhere &= OstrelSettingsPhase(files, products);
+    if (deleteSettings) OstrelSettingsPhase(gathering, products);
 
-    RemoveTheseFiles(files, uninstallApp, deleteSettings, lookedEverywhere);
+    RemoveTheseFiles(files, uninstallApp, deleteSettings, gathering.lookedEverywhere);
   } catch (...) {
     logCaughtError(services_.log, kRoutine);
   }
 }
 
-bool Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* const> products) {
+void Remover::OstrelSettingsPhase(Gathering& gathering, std::span<const char* const> products) {
+  RemovalList& files = gathering.files;
   const platform::FileSystem& fs = services_.files;
   // Outside every step: a shell that cannot run this ends the routine unprotected.
   services_.shell.execute(kKillPreferencesDaemon);
 
-  bool lookedEverywhere =
-      gatheringStep(kRoutine, 4, [&] { gatherPreferenceItems(files, fs, kOstrelPrefix); });
+  gatheringStep(gathering, kRoutine, 4, [&] { gatherPreferenceItems(files, fs, kOstrelPrefix); });
 
   // Permissions that could not be reset are as unfinished as files left behind.
-  lookedEverywhere &= gatheringStep(kRoutine, 7, [&] {
+  gatheringStep(gathering, kRoutine, 7, [&] {
     for (const std::string name : products)
       services_.shell.execute(kResetPrivacyCommand + productBundleID(name));
   });
 
-  lookedEverywhere &= gatheringStep(kRoutine, 5, [&] {
+  gatheringStep(gathering, kRoutine, 5, [&] {
     for (const std::string name : products) {
       platform::FileItem support =
           fs.standardFolder(platform::StandardFolder::UserApplicationSupport);
@@ -60,9 +58,7 @@ bool Remover::OstrelSettingsPhase(RemovalList& files, std::span<const char* cons
     }
   });
 
-  lookedEverywhere &=
-      gatheringStep(kRoutine, 6, [&] { gatherFixedLocation(files, fs, kGroupContainer); });
-  return lookedEverywhere;
+  gatheringStep(gathering, kRoutine, 6, [&] { gatherFixedLocation(files, fs, kGroupContainer); });
 }
 
 }  // namespace removal

@@ -35,14 +35,21 @@ class Remover : public FamilyRoutines {
   void KillProcessWithID(const std::string& bundleID);
 
  private:
-  // False when one of its steps could not look everywhere.
-  bool OstrelSettingsPhase(RemovalList& files, std::span<const char* const> products);
+  // What one run has gathered so far, and whether every step could look
+  // everywhere it had to.
+  struct Gathering {
+    RemovalList files;
+    bool lookedEverywhere = true;
+  };
+
+  void OstrelSettingsPhase(Gathering& gathering, std::span<const char* const> products);
 
   // Runs one gathering step; an error is logged under "<routine> (<step>)" and
-  // the routine goes on with its next step. False when the step failed for any
-  // reason but an absent folder or item, which only means nothing is there.
+  // the routine goes on with its next step. A step that failed for any reason
+  // but an absent folder or item (which only means nothing is there) leaves
+  // the run not having looked everywhere.
   template <class Body>
-  bool gatheringStep(const char* routine, int step, Body&& body);
+  void gatheringStep(Gathering& gathering, const char* routine, int step, Body&& body);
 
   platform::Services services_;
   ResultReport& report_;
@@ -50,13 +57,12 @@ class Remover : public FamilyRoutines {
 };
 
 template <class Body>
-bool Remover::gatheringStep(const char* routine, int step, Body&& body) {
+void Remover::gatheringStep(Gathering& gathering, const char* routine, int step, Body&& body) {
   try {
     body();
-    return true;
   } catch (...) {
     logCaughtError(services_.log, std::string(routine) + " (" + std::to_string(step) + ")");
-    return caughtAbsentObject();
+    if (!caughtAbsentObject()) gathering.lookedEverywhere = false;
   }
 }
 

@@ -13,35 +13,34 @@ constexpr const char* kRoutine = "frmMain.UninstallTolvane";
 
 void Remover::UninstallTolvane(bool uninstallApp, bool deleteSettings) {
   try {
-    RemovalList files;
+    Gathering gathering;
+    RemovalList& files = gathering.files;
     const auto products = tolvaneProductTable();
     const platform::FileSystem& fs = services_.files;
-    bool lookedEverywhere = true;
 
     if (uninstallApp) {
       for (const char* id : kTolvaneProcessIDs) KillProcessWithID(id);
 
-      lookedEverywhere &=
-          gatheringStep(kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
-      lookedEverywhere &=
-          gatheringStep(kRoutine, 2, [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
+      gatheringStep(gathering, kRoutine, 1, [&] { gatherApplicationBundles(files, fs, products); });
+      gatheringStep(gathering, kRoutine, 2,
+                    [&] { gatherFixedLocation(files, fs, kSharedSupportFolder); });
       for (const GuardedFolder& component : kTolvaneComponents)
-        lookedEverywhere &= gatheringStep(kRoutine, component.step,
-                                          [&] { gatherGuardedFolder(files, fs, component); });
+        gatheringStep(gathering, kRoutine, component.step,
+                      [&] { gatherGuardedFolder(files, fs, component); });
     }
 
     if (deleteSettings) {
       // Outside every step: a shell that cannot run this ends the routine unprotected.
       services_.shell.execute(kKillPreferencesDaemon);
-      lookedEverywhere &= gatheringStep(
-          kRoutine, 8, [&] { gatherPreferenceItems(files, fs, kTolvanePreferencePrefix); });
-      lookedEverywhere &=
-          gatheringStep(kRoutine, 9, [&] { gatherFixedLocation(files, fs, kTolvaneDataFolder); });
-      lookedEverywhere &= gatheringStep(
-          kRoutine, 10, [&] { gatherFixedLocation(files, fs, kTolvaneGroupContainer); });
+      gatheringStep(gathering, kRoutine, 8,
+                    [&] { gatherPreferenceItems(files, fs, kTolvanePreferencePrefix); });
+      gatheringStep(gathering, kRoutine, 9,
+                    [&] { gatherFixedLocation(files, fs, kTolvaneDataFolder); });
+      gatheringStep(gathering, kRoutine, 10,
+                    [&] { gatherFixedLocation(files, fs, kTolvaneGroupContainer); });
     }
 
-    RemoveTheseFiles(files, uninstallApp, deleteSettings, lookedEverywhere);
+    RemoveTheseFiles(files, uninstallApp, deleteSettings, gathering.lookedEverywhere);
   } catch (...) {
     logCaughtError(services_.log, kRoutine);
   }

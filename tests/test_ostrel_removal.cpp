@@ -97,8 +97,8 @@ TEST(UninstallOstrel, EverythingGoesInOrderAndTheDecoysStay) {
 
   h.remover.UninstallOstrel(true, true, true);
 
-  for (const auto& item : kEverything) EXPECT_FALSE(h.tree.has(item)) << item;
-  for (const auto& decoy : kDecoys) EXPECT_TRUE(h.tree.has(decoy)) << decoy;
+  EXPECT_THAT(h.tree.present(kEverything), IsEmpty());
+  EXPECT_THAT(h.tree.present(kDecoys), ElementsAreArray(kDecoys));
   EXPECT_THAT(h.report.successes, ElementsAre("Success!\n\nLexora is uninstalled\nSettings have been deleted"));
   EXPECT_EQ(h.report.closes, 1);
   EXPECT_THAT(h.log.lines, IsEmpty());
@@ -320,10 +320,7 @@ TEST(UninstallOstrel, SucceedsOnlyWhenEveryPlaceWasLookedAt) {
       ASSERT_EQ(h.report.alerts.size(), 2u);  // the retry could not look there either
       EXPECT_EQ(h.report.alerts[0].explanation, "Did you enter your admin password?");
     }
-    for (const auto& item : all) {
-      const bool left = std::find(c.left.begin(), c.left.end(), item) != c.left.end();
-      EXPECT_EQ(h.tree.has(item), left) << item;
-    }
+    EXPECT_THAT(h.tree.present(all), ElementsAreArray(c.left));
   }
 }
 

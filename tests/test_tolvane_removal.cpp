@@ -93,8 +93,8 @@ TEST(UninstallTolvane, EverythingGoesInOrderAndTheDecoysStay) {
   install(real.tree, kEverything);
   install(real.tree, kDecoys);
   real.remover.UninstallTolvane(true, true);
-  for (const auto& item : kEverything) EXPECT_FALSE(real.tree.has(item)) << item;
-  for (const auto& decoy : kDecoys) EXPECT_TRUE(real.tree.has(decoy)) << decoy;
+  EXPECT_THAT(real.tree.present(kEverything), IsEmpty());
+  EXPECT_THAT(real.tree.present(kDecoys), ElementsAreArray(kDecoys));
   EXPECT_THAT(real.report.successes,
               ElementsAre("Success!\n\nLexora is uninstalled\nSettings have been deleted"));
 }
@@ -239,10 +239,7 @@ TEST(UninstallTolvane, SucceedsOnlyWhenEveryPlaceWasLookedAt) {
     h.remover.UninstallTolvane(true, true);
     EXPECT_EQ(h.report.successes.size(), c.success ? 1u : 0u);
     EXPECT_EQ(h.report.alerts.size(), c.success ? 0u : 1u);
-    for (const auto& item : kEverything) {
-      const bool left = std::find(c.left.begin(), c.left.end(), item) != c.left.end();
-      EXPECT_EQ(h.tree.has(item), left) << item;
-    }
+    EXPECT_THAT(h.tree.present(kEverything), ElementsAreArray(c.left));
   }
 }
 

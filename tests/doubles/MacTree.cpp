@@ -53,6 +53,13 @@ bool MacTree::has(const std::string& macPath) const {
   return fs::exists(fs::symlink_status(at(macPath), ec));
 }
 
+std::vector<std::string> MacTree::present(const std::vector<std::string>& macPaths) const {
+  std::vector<std::string> there;
+  for (const auto& p : macPaths)
+    if (has(p)) there.push_back(p);
+  return there;
+}
+
 std::string MacTree::mac(const std::string& realPath) const {
   const std::string home = home_.string() + "/";
   const std::string root = root_.string();

@@ -24,6 +24,8 @@ class MacTree {
   void folder(const std::string& macPath) const;
   void link(const std::string& macPath, const std::filesystem::path& target) const;
   bool has(const std::string& macPath) const;  // the entry itself, links not followed
+  // Those of `macPaths` that are there, in their order.
+  std::vector<std::string> present(const std::vector<std::string>& macPaths) const;
   // A real path back in the Mac's spelling ("/..." or "~/...").
   std::string mac(const std::string& realPath) const;
   std::vector<std::string> mac(const std::vector<std::string>& realPaths) const;
