@@ -60,8 +60,7 @@ class App : public wxApp {
   void SetVersionData(const VersionData& version);
   void LoadCatalogue();
 
-  // Made first and on its own: logging must work even when the services cannot
-  // be made, as when there is no home folder.
+  // Made first and on its own, so writing a line never waits on the services.
   platform::Syslog log_;
   struct Services;
   std::unique_ptr<Services> services_;

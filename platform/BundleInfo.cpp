@@ -48,12 +48,19 @@ class FileDescriptor {
   int fd_;
 };
 
-// The whole of a regular file no longer than `limit`. Any program can run from a
-// folder that looks like a bundle, so whatever sits there must not stall the walk:
-// a FIFO blocks open and read alike, and a device may never end. O_NONBLOCK lets
-// open return whatever the file is, and the type is taken from the descriptor, not
-// the path, so nothing swapped in between can slip through.
+// The whole of a regular file no longer than `limit`. Any local user can run a
+// program from a folder that looks like a bundle and put anything there, and the
+// walk may run as root: opening a device can act by itself (arm a watchdog, raise
+// a serial line, rewind a tape on close) and opening a FIFO releases whoever
+// waits to write to it. So only what the path names as a regular file, links
+// followed, is opened at all. The open descriptor is then checked again, so a
+// file swapped in between is still refused, and O_NONBLOCK keeps such a swap
+// from stalling the walk.
 std::optional<std::string> readRegularFile(const fs::path& path, std::size_t limit) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
+  if (named.st_size < 0 || static_cast<std::uintmax_t>(named.st_size) > limit) return std::nullopt;
+
   int raw;
   do {
     raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -34,8 +34,8 @@ class SystemProcessTable : public ProcessTable {
 // The bundle identifier for an executable at `executable`: the CFBundleIdentifier
 // of Contents/Info.plist of the bundle whose Contents/MacOS/ holds it. Empty when
 // the executable is not inside a bundle or the plist has no identifier, and when the
-// plist cannot be read or is not a regular file of at most 1 MiB (a FIFO there is
-// passed over, not waited on).
+// plist cannot be read or is not a regular file of at most 1 MiB: anything else
+// there (a FIFO, a device, a link to one) is never opened.
 std::string bundleIdentifierForExecutable(const std::string& executable);
 
 }  // namespace platform

@@ -117,24 +117,27 @@ EntryNames listEntryNames(const std::string& folder) {
   }
 }
 
-fs::path homeFolder() {
+std::optional<fs::path> homeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-    return pw->pw_dir;
-  throw PlatformError(ENOENT, "The user's home folder cannot be found");
+  const passwd* pw = getpwuid(getuid());
+  if (pw != nullptr && pw->pw_dir != nullptr && *pw->pw_dir != '\0') return pw->pw_dir;
+  return std::nullopt;
 }
 
 }  // namespace
 
-RealFileSystem::RealFileSystem(fs::path root, fs::path home)
-    : root_(fs::absolute(std::move(root))), home_(fs::absolute(std::move(home))) {}
+RealFileSystem::RealFileSystem(fs::path root, std::optional<fs::path> home)
+    : root_(fs::absolute(std::move(root))) {
+  if (home) home_ = fs::absolute(std::move(*home));
+}
 
 RealFileSystem RealFileSystem::forCurrentUser() { return RealFileSystem("/", homeFolder()); }
 
 FileItem RealFileSystem::standardFolder(StandardFolder which) const {
   for (const auto& location : kStandardFolders) {
     if (location.which != which) continue;
-    fs::path path = (location.inHome ? home_ : root_) / location.relative;
+    if (location.inHome && !home_) return {};
+    fs::path path = (location.inHome ? *home_ : root_) / location.relative;
     if (!isEnterableFolder(path)) return {};
     return {this, path};
   }

@@ -3,6 +3,7 @@
 // given, so tests can lay a whole Mac out under a temporary folder.
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/FileItem.h"
 
@@ -10,9 +11,12 @@ namespace platform {
 
 class RealFileSystem : public FileSystem {
  public:
-  RealFileSystem(std::filesystem::path root, std::filesystem::path home);
+  // Without a home folder the user's standard folders yield no file item; the
+  // system-wide ones are there as ever.
+  RealFileSystem(std::filesystem::path root, std::optional<std::filesystem::path> home);
 
-  // "/" and the user's home folder (HOME, else the password database).
+  // "/" and the user's home folder: HOME, else the password database, else none
+  // (a user id with no account, as containers run).
   static RealFileSystem forCurrentUser();
 
   FileItem standardFolder(StandardFolder which) const override;
@@ -23,7 +27,7 @@ class RealFileSystem : public FileSystem {
 
  private:
   std::filesystem::path root_;
-  std::filesystem::path home_;
+  std::optional<std::filesystem::path> home_;
 };
 
 }  // namespace platform

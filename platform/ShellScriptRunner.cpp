@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/DoShellScript.h"
+#include "platform/OsascriptError.h"
 
 extern char** environ;
 
@@ -57,17 +59,56 @@ void writeAll(int fd, const std::string& data) {
 struct Exit {
   int status = 0;      // exit status; 128 + signal when killed
   int startError = 0;  // errno when the program could not be started
+  std::string standardError;  // when asked for
+
+  static Exit notStarted(int error) { return {0, error, {}}; }
+};
+
+// An unnamed temporary file, closed on exec. The child's standard error goes
+// there rather than into a pipe, so a child that writes much before it has
+// read all its input can never leave both sides waiting on each other.
+class ScratchFile {
+ public:
+  ScratchFile() : file_(std::tmpfile()) {
+    if (file_ != nullptr) fcntl(fileno(file_), F_SETFD, FD_CLOEXEC);
+  }
+  ~ScratchFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  int fd() const { return file_ != nullptr ? fileno(file_) : -1; }
+
+  std::string contents() const {
+    std::string text;
+    if (file_ == nullptr || lseek(fd(), 0, SEEK_SET) != 0) return text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd(), buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return text;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  std::FILE* file_;
 };
 
 // Starts argv[0] with `input` on its standard input and the environment `envp`,
-// and waits for it. The input never travels as an argument, so its length is
-// not limited.
+// and waits for it; with `keepStandardError`, what it wrote there comes back.
+// The input never travels as an argument, so its length is not limited.
 Exit runWithInput(const std::vector<std::string>& args, const std::string& input,
-                  char* const* envp = environ) {
+                  char* const* envp = environ, bool keepStandardError = false) {
+  std::optional<ScratchFile> errors;
+  if (keepStandardError) {
+    errors.emplace();
+    if (errors->fd() < 0) return Exit::notStarted(errno);
+  }
   // Neither end may outlive the spawn in a child: a stray copy of the write end
   // would keep the shell waiting for more input.
   int fds[2];
-  if (pipe(fds) != 0) return {0, errno};
+  if (pipe(fds) != 0) return Exit::notStarted(errno);
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 
@@ -78,13 +119,14 @@ Exit runWithInput(const std::vector<std::string>& args, const std::string& input
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  if (errors) posix_spawn_file_actions_adddup2(&actions, errors->fd(), STDERR_FILENO);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[0]);
   if (rc != 0) {
     close(fds[1]);
-    return {0, rc};
+    return Exit::notStarted(rc);
   }
 
   writeAll(fds[1], input);
@@ -92,10 +134,11 @@ Exit runWithInput(const std::vector<std::string>& args, const std::string& input
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {0, errno};
+    if (errno != EINTR) return Exit::notStarted(errno);
   }
-  if (WIFSIGNALED(status)) return {128 + WTERMSIG(status), 0};
-  return {WEXITSTATUS(status), 0};
+  Exit exit{WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), 0, {}};
+  if (errors) exit.standardError = errors->contents();
+  return exit;
 }
 
 using Outcome = ScriptResult::Outcome;
@@ -104,25 +147,25 @@ ScriptResult startFailure(const std::string& program, int error) {
   return {Outcome::DidNotRun, error, program + " cannot be started: " + std::strerror(error)};
 }
 
-#ifdef __APPLE__
-// --- macOS: the system interpreter runs the script as written. -------------
+// --- The system interpreter runs the script as written. --------------------
 class OsaScript : public AppleScript {
  public:
-  explicit OsaScript(std::string source) : source_(std::move(source)) {}
+  OsaScript(std::string source, std::string interpreter)
+      : source_(std::move(source)), interpreter_(std::move(interpreter)) {}
   bool compile() override { return true; }
   ScriptResult execute() override {
-    Exit exit = runWithInput({"/usr/bin/osascript"}, source_);
-    if (exit.startError != 0) return startFailure("/usr/bin/osascript", exit.startError);
-    // osascript ends with 1 whether the prompt was refused or a command failed;
-    // not knowing that anything ran, the caller takes it that nothing did.
-    if (exit.status != 0) return {Outcome::DidNotRun, exit.status, "osascript failed"};
-    return {};
+    Exit exit = runWithInput({interpreter_}, source_, environ, true);
+    if (exit.startError != 0) return startFailure(interpreter_, exit.startError);
+    if (exit.status == 0) return {};
+    // It ends with 1 whether the prompt was refused or a command failed; only
+    // what it printed tells them apart.
+    return readOsascriptError(exit.standardError, exit.status);
   }
 
  private:
   std::string source_;
+  std::string interpreter_;
 };
-#endif  // __APPLE__
 
 // What `do shell script` searches, whatever the caller's PATH: run as root,
 // a PATH with "." or an empty entry would let a planted `rm` run instead.
@@ -209,6 +252,9 @@ bool isExecutableFile(const std::string& path) {
 ShellScriptRunner::Options ShellScriptRunner::Options::fromSystem() {
   Options options;
   options.isRoot = geteuid() == 0;
+#ifdef __APPLE__
+  options.osascriptPath = "/usr/bin/osascript";
+#endif
   const char* path = std::getenv("PATH");
   std::istringstream folders(path ? path : "");
   for (std::string folder; std::getline(folders, folder, ':');) {
@@ -224,11 +270,9 @@ ShellScriptRunner::Options ShellScriptRunner::Options::fromSystem() {
 }
 
 std::unique_ptr<AppleScript> ShellScriptRunner::create(const std::string& source) {
-#ifdef __APPLE__
-  return std::make_unique<OsaScript>(source);
-#else
+  if (!options_.osascriptPath.empty())
+    return std::make_unique<OsaScript>(source, options_.osascriptPath);
   return std::make_unique<ShellScript>(source, options_);
-#endif
 }
 
 }  // namespace platform

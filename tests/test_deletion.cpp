@@ -89,6 +89,12 @@ TEST(RemoveTheseFiles, AnItemThatCannotBeLookedAtStaysInTheScriptAndCountsAsTher
   EXPECT_THAT(h.report.successes, IsEmpty());
   EXPECT_THAT(h.log.lines, ElementsAre(StartsWith("frmMain.DeleteAllUsingShell Error (36): "),
                                        StartsWith("frmMain.RemoveTheseFiles Error (36): ")));
+
+  // The script itself, read back as the interpreter would read it, names both.
+  Harness recorded(Harness::Scripts::Fake);
+  recorded.tree.folder("/Applications/Lexora.app");
+  recorded.remover.DeleteAllUsingShell(recorded.items({tooLong, "/Applications/Lexora.app"}), true);
+  EXPECT_THAT(recorded.deleted(), ElementsAre(tooLong, "/Applications/Lexora.app"));
 }
 
 // Names that would end or bend an AppleScript literal or a shell word must reach

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,7 +163,7 @@ TEST_F(ShellScriptRunnerTest, DeletesExactlyTheNamedItems) {
   fs::path sibling = dir_ / "it's";
   touch(sibling);
 
-  auto script = ShellScriptRunner({false, ""}).create(deletionScript({folder, file}, false));
+  auto script = ShellScriptRunner({false, "", ""}).create(deletionScript({folder, file}, false));
   ASSERT_TRUE(script->compile());
   expectResult(script->execute(), Outcome::Succeeded, 0, "");
 
@@ -175,7 +177,7 @@ TEST_F(ShellScriptRunnerTest, ScriptThatDoesNotCompileRunsNothing) {
   std::string source = deletionScript({target_}, false) + " now";
   for (bool compileFirst : {true, false}) {
     SCOPED_TRACE(compileFirst ? "compiled first" : "executed directly");
-    auto script = ShellScriptRunner({false, ""}).create(source);
+    auto script = ShellScriptRunner({false, "", ""}).create(source);
     if (compileFirst) {
       EXPECT_FALSE(script->compile());
     }
@@ -185,18 +187,18 @@ TEST_F(ShellScriptRunnerTest, ScriptThatDoesNotCompileRunsNothing) {
 }
 
 TEST_F(ShellScriptRunnerTest, FailingCommandReportsItsStatus) {
-  expectResult(run({false, ""}, R"(do shell script "exit 3")"), Outcome::CommandFailed, 3,
+  expectResult(run({false, "", ""}, R"(do shell script "exit 3")"), Outcome::CommandFailed, 3,
                "The command exited with status 3.");
 }
 
 TEST_F(ShellScriptRunnerTest, AdminWithoutPkexecIsCanceledAndRunsNothing) {
-  expectResult(run({false, ""}, deletionScript({target_}, true)), Outcome::DidNotRun, -128, "User canceled.");
+  expectResult(run({false, "", ""}, deletionScript({target_}, true)), Outcome::DidNotRun, -128, "User canceled.");
   EXPECT_TRUE(fs::exists(target_));
 }
 
 TEST_F(ShellScriptRunnerTest, AdminGoesThroughPkexecWhenNotRoot) {
   fs::path pkexec = recordingPkexec();
-  expectResult(run({false, pkexec.string()}, deletionScript({target_}, true)), Outcome::Succeeded, 0, "");
+  expectResult(run({false, pkexec.string(), ""}, deletionScript({target_}, true)), Outcome::Succeeded, 0, "");
   EXPECT_FALSE(fs::exists(target_));
   std::ifstream log(dir_ / "pkexec.log");
   std::string args;
@@ -210,7 +212,7 @@ TEST_F(ShellScriptRunnerTest, PlainScriptOrRootNeverAsksPkexec) {
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << "root " << c.isRoot << " admin " << c.admin);
     touch(target_);
-    expectResult(run({c.isRoot, pkexec.string()}, deletionScript({target_}, c.admin)), Outcome::Succeeded, 0, "");
+    expectResult(run({c.isRoot, pkexec.string(), ""}, deletionScript({target_}, c.admin)), Outcome::Succeeded, 0, "");
     EXPECT_FALSE(fs::exists(target_));
   }
 }
@@ -224,7 +226,7 @@ TEST_F(ShellScriptRunnerTest, RefusedAuthorisationIsCanceledAndRunsNothing) {
   for (int status : {126, 127}) {
     SCOPED_TRACE(status);
     fs::path pkexec = refusingPkexec(status);
-    expectResult(run({false, pkexec.string()}, source), Outcome::DidNotRun, -128, "User canceled.");
+    expectResult(run({false, pkexec.string(), ""}, source), Outcome::DidNotRun, -128, "User canceled.");
     EXPECT_TRUE(fs::exists(target_));
   }
 }
@@ -242,7 +244,7 @@ TEST_F(ShellScriptRunnerTest, CommandLineBeyondTheArgumentLimitStillRuns) {
   // Linux refuses any single argument over 128 KiB, so `sh -c` could not carry it.
   ASSERT_GT(parseDoShellScript(source)->commandLine.size(), 128u * 1024);
 
-  expectResult(run({false, ""}, source), Outcome::Succeeded, 0, "");
+  expectResult(run({false, "", ""}, source), Outcome::Succeeded, 0, "");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::exists(folder / "keep"));
 }
@@ -262,7 +264,7 @@ TEST_F(ShellScriptRunnerTest, RunsTheSystemsRmWhateverThePath) {
   for (bool admin : {true, false}) {
     SCOPED_TRACE(admin ? "with administrator privileges" : "plain");
     touch(target_);
-    expectResult(run({true, ""}, deletionScript({target_}, admin)), Outcome::Succeeded, 0, "");
+    expectResult(run({true, "", ""}, deletionScript({target_}, admin)), Outcome::Succeeded, 0, "");
     EXPECT_FALSE(fs::exists(target_));
   }
   setenv("PATH", savedPath.c_str(), 1);
@@ -293,3 +295,38 @@ TEST(ShellScriptRunnerOptions, FindsTheFirstExecutablePkexecOnAbsolutePath) {
 }
 
 }  // namespace
+
+// Where the system has an AppleScript interpreter, it gets the script as
+// written, and what it prints when it fails decides what the caller is told.
+TEST_F(ShellScriptRunnerTest, AnInterpreterGetsTheScriptAsWrittenAndItsErrorIsRead) {
+  const fs::path received = dir_ / "received";
+  const std::string save = "cat > '" + received.string() + "'\n";
+  struct Case {
+    const char* label;
+    std::string body;
+    Outcome outcome;
+    int number;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"success", save + "exit 0\n", Outcome::Succeeded, 0, ""},
+      {"refused prompt", save + "echo '0:143: execution error: User canceled. (-128)' >&2\nexit 1\n",
+       Outcome::DidNotRun, -128, "User canceled."},
+      {"failed rm, after much else on standard error",
+       "yes noise | head -n 200000 >&2\n" + save +
+           "echo '0:97: execution error: rm: x: Operation not permitted (1)' >&2\nexit 1\n",
+       Outcome::CommandFailed, 1, "rm: x: Operation not permitted"},
+  };
+  const std::string source = deletionScript({target_}, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(received);
+    const fs::path interpreter = executable("osascript", "#!/bin/sh\n" + c.body);
+    expectResult(run({false, "", interpreter.string()}, source), c.outcome, c.number, c.message);
+    std::ifstream in(received);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), source);
+    EXPECT_TRUE(fs::exists(target_));  // the interpreter alone decides what runs
+  }
+  expectResult(run({false, "", (dir_ / "missing").string()}, source), Outcome::DidNotRun, ENOENT,
+               (dir_ / "missing").string() + " cannot be started: No such file or directory");
+}

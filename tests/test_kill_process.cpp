@@ -1,11 +1,20 @@
 // Ending a product's process: the first running process with the identifier goes.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "doubles/Bundles.h"
 #include "doubles/Harness.h"
@@ -49,6 +58,26 @@ class KillProcessWithID : public ::testing::Test {
     return waitpid(pid, &status, WNOHANG) == 0;
   }
 
+  // A process that opens `fifo` for writing, which blocks until someone opens it
+  // for reading; returns once it is blocked there, or -1 after 20 s.
+  pid_t startWriterBlockedOn(const std::filesystem::path& fifo) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(::open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);
+    if (pid < 0) return -1;
+    children_.push_back(pid);
+    for (int i = 0; i < 2000; ++i) {
+      if (inOpen(pid)) return pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  // The system call a process is blocked in, read from /proc, is an open.
+  static bool inOpen(pid_t pid) {
+    long number = -1;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> number;
+    return number == SYS_openat || number == SYS_open;
+  }
+
   // Anything else would let this test end another's processes, or another end this one's.
   const std::string id_ = doubles::uniqueBundleID();
   doubles::Harness h_;
@@ -78,6 +107,30 @@ TEST_F(KillProcessWithID, LeavesEverythingRunningWhenNoProcessMatches) {
   remover_.KillProcessWithID(id_.substr(0, id_.size() - 1));
   remover_.KillProcessWithID(id_ + ".");
   EXPECT_TRUE(stillRunning(a));
+  EXPECT_THAT(h_.log.lines, IsEmpty());
+}
+
+// Whoever runs the walk, root included, must never open what a bundle's
+// Info.plist names unless it is a regular file: here a FIFO, whose writer an
+// open would release. The matching process after it still goes.
+TEST_F(KillProcessWithID, NeverOpensAFifoInfoPlistAndEndsTheProcessAfterIt) {
+  const auto trap = h_.tree.base() / "Trap.app";
+  std::filesystem::create_directories(trap / "Contents" / "MacOS");
+  const auto fifo = trap / "Contents" / "Info.plist";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const pid_t writer = startWriterBlockedOn(fifo);
+  ASSERT_NE(writer, -1) << "the writer never blocked in open()";
+  // Started first, so the walk, in pid order, meets the trap before the target.
+  const pid_t trapped = doubles::startInBundle(trap, "Trap");
+  children_.push_back(trapped);
+  const pid_t target = start(id_, "Foo.app");
+  ASSERT_LT(trapped, target);
+
+  remover_.KillProcessWithID(id_);
+
+  EXPECT_TRUE(endedBySigkill(target));
+  EXPECT_TRUE(stillRunning(trapped));
+  EXPECT_TRUE(stillRunning(writer) && inOpen(writer)) << "the walk opened the FIFO";
   EXPECT_THAT(h_.log.lines, IsEmpty());
 }
 

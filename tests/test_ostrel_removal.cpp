@@ -253,6 +253,13 @@ TEST(UninstallOstrel, AFailingStepIsLoggedAndTheRunGoesOn) {
       {"no user library", [](Harness& h) { h.files.absentFolders = {StandardFolder::UserLibrary}; },
        {"frmMain.UninstallOstrel (6) Error (1): "},
        without({"~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel"})},
+      {"no home folder: no user folder yields an item",
+       [](Harness& h) {
+         h.files.absentFolders = {StandardFolder::UserLibrary, StandardFolder::UserPreferences,
+                                  StandardFolder::UserApplicationSupport};
+       },
+       {"frmMain.UninstallOstrel (5) Error (1): ", "frmMain.UninstallOstrel (6) Error (1): "},
+       slice(all, 0, 8)},
       {"no group containers: quietly nothing",
        [](Harness& h) { std::filesystem::remove_all(h.tree.at("~/Library/Group Containers")); }, {},
        without({"~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel"})},

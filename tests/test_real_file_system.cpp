@@ -3,10 +3,16 @@
 // missing, so nothing it may hold is ever reported as gone.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "doubles/MacTree.h"
 #include "platform/Errors.h"
@@ -63,4 +69,56 @@ TEST(RealFileSystem, APlaceThatCannotBeLookedAtRaises) {
             ENAMETOOLONG);
   EXPECT_EQ(errorNumberOf([&] { far.exists(); }), ENAMETOOLONG);
   EXPECT_EQ(errorNumberOf([&] { far.child("x"); }), ENAMETOOLONG);
+}
+
+namespace {
+
+constexpr StandardFolder kUserFolders[] = {StandardFolder::UserLibrary,
+                                           StandardFolder::UserPreferences,
+                                           StandardFolder::UserApplicationSupport};
+
+// The user's folders yield no item; each system-wide one is there when its
+// folder under `root` is.
+bool onlyUserFoldersAbsent(const platform::FileSystem& disk, const fs::path& root) {
+  for (const StandardFolder which : kUserFolders)
+    if (!disk.standardFolder(which).isAbsent()) return false;
+  const std::pair<StandardFolder, const char*> systemFolders[] = {
+      {StandardFolder::Applications, "Applications"},
+      {StandardFolder::SharedLibrary, "Library"},
+      {StandardFolder::SharedApplicationSupport, "Library/Application Support"}};
+  for (const auto& [which, relative] : systemFolders)
+    if (disk.standardFolder(which).isAbsent() == fs::is_directory(root / relative)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(RealFileSystem, WithoutAHomeFolderOnlyTheUsersFoldersYieldNoItem) {
+  doubles::MacTree tree;
+  const platform::RealFileSystem homeless(tree.at("/"), std::nullopt);
+  EXPECT_TRUE(onlyUserFoldersAbsent(homeless, tree.at("/")));
+}
+
+// HOME unset and a user id with no account, as containers run: the lookup
+// finds no home, and that is no error.
+TEST(RealFileSystem, TheCurrentUserMayHaveNoHomeFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking on a user id with no account needs root";
+  uid_t nobody = 61000;
+  while (getpwuid(nobody) != nullptr) ++nobody;
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    unsetenv("HOME");
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+    try {
+      const auto disk = platform::RealFileSystem::forCurrentUser();
+      _exit(onlyUserFoldersAbsent(disk, "/") ? 0 : 1);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot take on the id; 1: wrong folders; 3: raised";
 }

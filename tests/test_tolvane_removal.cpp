@@ -192,6 +192,14 @@ TEST(UninstallTolvane, AFailingStepIsLoggedAndTheRunGoesOn) {
         "frmMain.UninstallTolvane (10) Error (1): "},
        without(joined(joined(under("~/Library/Containers/"), under("~/Library/Application Scripts/")),
                       under("~/Library/Group Containers/")))},
+      {"no home folder: no user folder yields an item",
+       [](Harness& h) {
+         h.files.absentFolders = {StandardFolder::UserLibrary, StandardFolder::UserPreferences,
+                                  StandardFolder::UserApplicationSupport};
+       },
+       {"frmMain.UninstallTolvane (4) Error (1): ", "frmMain.UninstallTolvane (5) Error (1): ",
+        "frmMain.UninstallTolvane (9) Error (1): ", "frmMain.UninstallTolvane (10) Error (1): "},
+       without(under("~/"))},
       {"listing fails after two entries", [](Harness& h) { h.files.listingRaisesAfter = 2; },
        {"frmMain.UninstallTolvane (8) Error (20): listing failed"},
        without({"~/Library/Preferences/no.quendal.Tolvane.plist",

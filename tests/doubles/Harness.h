@@ -34,7 +34,7 @@ struct Harness {
   FakeProcessTable processes;
   RecordingShell shell{&journal};
   FakeScriptRunner fakeScripts;
-  platform::ShellScriptRunner realScripts{platform::ShellScriptRunner::Options{true, ""}};
+  platform::ShellScriptRunner realScripts{platform::ShellScriptRunner::Options{true, "", ""}};
   RecordingLog log;
   RecordingReport report;
   removal::Remover remover;

@@ -1,29 +1,51 @@
 #!/usr/bin/env bash
 # Drives the real program with xdotool in a virtual display of its own.
 #
-#   e2e.sh <program> escape|cancel-return|delete-settings
+#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|fifo-bundle
 #
 # Safety: the program deletes with rm -rf from "/" and from $HOME. Here HOME is
 # a fixture folder, the working folder is a scratch folder, killall and tccutil
 # are logging shims, and "Go!" is pressed only after the screen shows the first
-# check box unticked.
+# check box unticked; but for fifo-bundle, which runs only where "/" has no Mac
+# folders to gather from, in a process namespace of its own.
+# A case that cannot run on this machine exits with 77 (skipped).
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> escape|cancel-return|delete-settings" >&2
+  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|fifo-bundle" >&2
   exit 2
 fi
 program=$(realpath "$1")
 case_name=$2
 [ -x "$program" ] || { echo "not an executable: $program" >&2; exit 2; }
 
+skip() {
+  echo "SKIP (e2e.$case_name): $*"
+  exit 77
+}
+
+# The family's bundle identifiers are fixed, so a case that lets the program end
+# processes runs in a process namespace of its own: it sees, and can end, only
+# the processes of this run, never those of another run on the machine.
+if [ "$case_name" = fifo-bundle ] && [ -z "${E2E_OWN_PROCESSES:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || skip "the walk is to be seen as root"
+  for folder in /Applications /Library; do
+    [ ! -e "$folder" ] || skip "$folder exists: the program would gather from the real one"
+  done
+  unshare --pid --fork --mount-proc true 2>/dev/null || skip "no process namespace to be had here"
+  exec unshare --pid --fork --mount-proc --kill-child env E2E_OWN_PROCESSES=1 bash "$0" "$@"
+fi
+
 work=$(mktemp -d)
 home=$work/home
 shim_log=$work/shim.log
 xvfb_pid=""
 program_pid=""
+other_pids=()
 
 cleanup() {
+  local pid
+  for pid in "${other_pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null || true
     sleep 0.5
@@ -137,15 +159,20 @@ boxes_swapped() {
     same_image "$work/second.png" "$work/ticked.png"
 }
 
-# Unticks "Uninstall Lexora apps and voices" and ticks "Delete settings". The
-# state is read back from the screen against the initial look of each box, so a
-# lost click stops the test instead of letting "Go!" remove applications.
-choose_settings_only() {
+# The first box shows ticked and the second unticked, as the window opens.
+expect_initial_boxes() {
   wait_for 20 initial_boxes_painted || fail "the two check boxes never looked different (ticked/unticked)"
   # A tick adds ink, so the ticked look is the darker one. Without this, boxes
   # that started the other way round would also "swap" and leave the first ticked.
   awk -v t="$(brightness "$work/ticked.png")" -v u="$(brightness "$work/unticked.png")" 'BEGIN { exit !(t < u) }' ||
     fail "the first box does not start ticked and the second unticked; not going on"
+}
+
+# Unticks "Uninstall Lexora apps and voices" and ticks "Delete settings". The
+# state is read back from the screen against the initial look of each box, so a
+# lost click stops the test instead of letting "Go!" remove applications.
+choose_settings_only() {
+  expect_initial_boxes
   xdotool mousemove --window "$win" 28 22 click 1
   xdotool mousemove --window "$win" 28 56 click 1
   xdotool mousemove 0 0
@@ -153,17 +180,37 @@ choose_settings_only() {
     fail "after the clicks the first box does not look unticked and the second ticked; not pressing Go!"
 }
 
-# The message box is a separate top-level window without a title, transient
-# for the main window.
+# A dialog is a separate visible top-level window of the program.
 find_dialog() {
-  local id parent
+  local id
   dialog=""
   for id in $(xdotool search --onlyvisible --class '^lexora-uninstaller$' 2>/dev/null); do
     [ "$id" = "$win" ] && continue
-    parent=$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -o '0x[0-9a-f]*$' || true)
-    [ -n "$parent" ] && [ $((parent)) -eq "$win" ] && { dialog=$id; return 0; }
+    dialog=$id
+    return 0
   done
   return 1
+}
+
+# The result dialogs stand alone: no window manager may take them for the main
+# window's (or any window's) transients.
+expect_no_parent() {
+  local transient
+  transient=$(xprop -id "$1" WM_TRANSIENT_FOR 2>&1) || fail "xprop cannot read the dialog: $transient"
+  [[ $transient == *"not found"* ]] || fail "the dialog has a parent window: $transient"
+}
+
+# Presses "Go!", expects a result dialog with no parent window, pictures it
+# beside the program and dismisses it; the program must then end with 0.
+press_go_and_dismiss_the_result() {
+  xdotool mousemove --window "$win" 260 130 click 1
+  wait_for 60 find_dialog || fail "no message box appeared after pressing Go!"
+  expect_no_parent "$dialog"
+  xdotool windowfocus --sync "$dialog"
+  import -window root "$(dirname "$program")/e2e-$case_name-dialog.png" 2>/dev/null || true
+  xdotool key Return
+  await_exit 30
+  [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc, expected 0"
 }
 
 # Opens the program with a settings file in place and "Delete settings" as the
@@ -258,14 +305,7 @@ case_delete_settings() {
   start_program
   await_main_window
   choose_settings_only
-  xdotool mousemove --window "$win" 260 130 click 1
-
-  wait_for 60 find_dialog || fail "no message box appeared after pressing Go!"
-  xdotool windowfocus --sync "$dialog"
-  import -window root "$(dirname "$program")/e2e-success-dialog.png" 2>/dev/null || true
-  xdotool key Return
-  await_exit 30
-  [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc, expected 0"
+  press_go_and_dismiss_the_result
 
   for p in "${doomed[@]}"; do
     if [ -e "$p" ] || [ -L "$p" ]; then fail "not deleted: ${p#"$home/"}"; fi
@@ -285,10 +325,98 @@ case_delete_settings() {
 $(cat "$work/shim.diff")"
 }
 
+# HOME unset and a user id with no account, as containers run: the window
+# still opens, and Escape ends the program with 0.
+case_no_home() {
+  [ "$(id -u)" -eq 0 ] || skip "taking on a user id with no account needs root"
+  command -v setpriv >/dev/null || skip "setpriv is missing"
+  local uid=61000
+  while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+  chmod 755 "$work"
+  mkdir -p "$work/cwd"
+  start_display
+  (cd "$work/cwd" && exec env -u HOME NO_AT_BRIDGE=1 \
+     setpriv --reuid="$uid" --regid="$uid" --clear-groups "$program") >"$work/program.log" 2>&1 &
+  program_pid=$!
+  await_main_window
+  xdotool windowfocus --sync "$win"
+  xdotool key Escape
+  await_exit 30
+  [ "$rc" -eq 0 ] || fail "Escape ended the program with exit code $rc, expected 0"
+}
+
+# Copies a program into <bundle>/Contents/MacOS/<name>; with an identifier,
+# writes the bundle's Info.plist too.
+make_bundle() {
+  local bundle=$1 name=$2 identifier=${3:-}
+  mkdir -p "$bundle/Contents/MacOS"
+  cp /bin/sleep "$bundle/Contents/MacOS/$name"
+  [ -z "$identifier" ] || printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<plist version="1.0">' \
+    "<dict><key>CFBundleIdentifier</key><string>$identifier</string></dict>" '</plist>' \
+    >"$bundle/Contents/Info.plist"
+}
+
+# Running, not merely waiting to be reaped.
+alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# The system call a process is blocked in is an open (openat or open, x86-64).
+blocked_in_open() {
+  local call
+  call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
+  call=${call%% *}
+  [ "$call" = 257 ] || [ "$call" = 2 ]
+}
+
+# Run as root, "Go!" with the window's own choice walks past a bundle whose
+# Info.plist is a FIFO with a writer waiting on it, ends the Lexora process after
+# it, and never opens the FIFO: the writer is still waiting at the end.
+case_fifo_bundle() {
+  local trap_bundle="$work/Trap.app" fifo="$work/Trap.app/Contents/Info.plist"
+  make_bundle "$trap_bundle" Trap
+  mkfifo "$fifo"
+  bash -c 'exec 3>"$1"; touch "$2"' writer "$fifo" "$work/released" &
+  local writer=$!
+  other_pids+=("$writer")
+  wait_for_writer() { blocked_in_open "$writer"; }
+  local _
+  for _ in $(seq 200); do wait_for_writer && break; sleep 0.05; done
+  wait_for_writer || fail "the writer never blocked opening the FIFO"
+
+  # In pid order, as the walk goes: the trap first, then the product.
+  "$trap_bundle/Contents/MacOS/Trap" 600 &
+  local trapped=$!
+  other_pids+=("$trapped")
+  make_bundle "$work/Lexora.app" Lexora rid.ovazuvivavevav.Lexora
+  "$work/Lexora.app/Contents/MacOS/Lexora" 600 &
+  local lexora=$!
+  other_pids+=("$lexora")
+
+  start_display
+  start_program
+  await_main_window
+  expect_initial_boxes
+  press_go_and_dismiss_the_result
+
+  alive "$lexora" && fail "the Lexora process is still running"
+  local status=0
+  wait "$lexora" || status=$?
+  [ "$status" -eq 137 ] || fail "the Lexora process was not ended by SIGKILL (status $status)"
+  alive "$trapped" || fail "the process in the trap bundle was ended"
+  [ ! -e "$work/released" ] && blocked_in_open "$writer" ||
+    fail "the FIFO was opened: its writer was released"
+}
+
 case "$case_name" in
   escape) case_escape ;;
   cancel-return) case_cancel_return ;;
   delete-settings) case_delete_settings ;;
+  no-home) case_no_home ;;
+  fifo-bundle) case_fifo_bundle ;;
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
 echo "PASS (e2e.$case_name)"

@@ -30,6 +30,7 @@ class GTestModalHook : public wxTestingModalHook {
 struct SeenMessage {
   std::string message, extendedMessage, okLabel, cancelLabel;
   long style = 0;
+  wxWindow* parent = nullptr;  // as the toolkit will show it
 };
 
 // Expects one wxMessageDialog, records it and answers with `answer`.
@@ -41,7 +42,7 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
   int OnInvoked(wxMessageDialog* dialog) const override {
     *seen_ = {dialog->GetMessage().utf8_string(), dialog->GetExtendedMessage().utf8_string(),
               dialog->GetOKLabel().utf8_string(), dialog->GetCancelLabel().utf8_string(),
-              dialog->GetMessageDialogStyle()};
+              dialog->GetMessageDialogStyle(), dialog->GetParent()};
     return answer_;
   }
 

@@ -317,6 +317,20 @@ TEST_F(Window, SuccessIsAOneButtonBoxAndThenTheWindowCloses) {
   EXPECT_THROW(report.closeMainWindow(), platform::NilObjectError);
 }
 
+// Given no parent, the toolkit would pick the open main window as one.
+TEST_F(Window, TheDialogsHaveNoParentEvenWhileTheWindowIsOpen) {
+  open();
+  ASSERT_NE(wxTheApp->GetTopWindow(), nullptr);
+  ui::MainWindowReport report;
+  SeenMessage alert{{}, {}, {}, {}, 0, wxTheApp->GetTopWindow()};
+  SeenMessage success = alert;
+  wxTEST_DIALOG(report.showIncompleteAlert({"Uninstall incomplete", "", "Retry"}),
+                ExpectMessage(wxID_CANCEL, &alert));
+  wxTEST_DIALOG(report.showSuccess("Success!\n"), ExpectMessage(wxID_OK, &success));
+  EXPECT_EQ(alert.parent, nullptr);
+  EXPECT_EQ(success.parent, nullptr);
+}
+
 TEST(WindowDesign, LockedEdgesKeepTheirDistance) {
   using ui::anchoredRect;
   using ui::kControlDesigns;
