@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program with xdotool in a virtual display of its own.
 #
-#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|fifo-bundle
+#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle
 #
 # Safety: the program deletes with rm -rf from "/" and from $HOME. Here HOME is
 # a fixture folder, the working folder is a scratch folder, killall and tccutil
@@ -12,7 +12,7 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|fifo-bundle" >&2
+  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -95,13 +95,25 @@ make_shims() {
   done
 }
 
+# Starts the program; arguments, if any, are a command that starts it in turn.
 start_program() {
   mkdir -p "$work/cwd" "$home/Library/Preferences" "$home/Library/Application Support"
   make_shims
   # A scratch working folder keeps any mis-quoted relative path inside $work.
-  (cd "$work/cwd" && exec env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$program") \
+  (cd "$work/cwd" && exec env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$program") \
     >"$work/program.log" 2>&1 &
   program_pid=$!
+}
+
+# Sets as_nobody to a command that runs what follows it under a user id that
+# has no account, and lets that id into $work.
+prepare_user_without_account() {
+  [ "$(id -u)" -eq 0 ] || skip "taking on a user id with no account needs root"
+  command -v setpriv >/dev/null || skip "setpriv is missing"
+  local uid=61000
+  while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+  chmod 755 "$work"
+  as_nobody=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 }
 
 # Polls a command for up to $1 seconds; gives up early if the program died.
@@ -328,17 +340,37 @@ $(cat "$work/shim.diff")"
 # HOME unset and a user id with no account, as containers run: the window
 # still opens, and Escape ends the program with 0.
 case_no_home() {
-  [ "$(id -u)" -eq 0 ] || skip "taking on a user id with no account needs root"
-  command -v setpriv >/dev/null || skip "setpriv is missing"
-  local uid=61000
-  while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
-  chmod 755 "$work"
-  mkdir -p "$work/cwd"
+  prepare_user_without_account
   start_display
-  (cd "$work/cwd" && exec env -u HOME NO_AT_BRIDGE=1 \
-     setpriv --reuid="$uid" --regid="$uid" --clear-groups "$program") >"$work/program.log" 2>&1 &
-  program_pid=$!
+  start_program env -u HOME "${as_nobody[@]}"
   await_main_window
+  xdotool windowfocus --sync "$win"
+  xdotool key Escape
+  await_exit 30
+  [ "$rc" -eq 0 ] || fail "Escape ended the program with exit code $rc, expected 0"
+}
+
+# A settings file that the user may not delete survives "Go!": the alert stands
+# alone, with no parent window; its cancel button leaves the main window open.
+case_incomplete_alert() {
+  prepare_user_without_account
+  plist="$home/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"
+  mkdir -p "$(dirname "$plist")"
+  touch "$plist"
+  start_display
+  start_program "${as_nobody[@]}"
+  await_main_window
+  choose_settings_only
+  xdotool mousemove --window "$win" 260 130 click 1
+  wait_for 60 find_dialog || fail "no alert appeared after pressing Go!"
+  expect_no_parent "$dialog"
+  import -window root "$(dirname "$program")/e2e-$case_name-dialog.png" 2>/dev/null || true
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Escape
+  wait_for 10 eval '! xdotool search --onlyvisible --class "^lexora-uninstaller$" | grep -qvx "$win"' ||
+    fail "the alert did not close on Escape"
+  find_main_window || fail "the main window closed with the alert"
+  [ -e "$plist" ] || fail "the file the user may not delete is gone"
   xdotool windowfocus --sync "$win"
   xdotool key Escape
   await_exit 30
@@ -416,6 +448,7 @@ case "$case_name" in
   cancel-return) case_cancel_return ;;
   delete-settings) case_delete_settings ;;
   no-home) case_no_home ;;
+  incomplete-alert) case_incomplete_alert ;;
   fifo-bundle) case_fifo_bundle ;;
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
