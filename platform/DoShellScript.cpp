@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/TextScan.h"
+
 namespace platform {
 
 namespace {
@@ -10,13 +12,6 @@ constexpr std::string_view kVerb = "do shell script ";
 constexpr std::string_view kQuotedPath = "quoted form of POSIX path of ";
 constexpr std::string_view kJoin = " & ";
 constexpr std::string_view kAdmin = " with administrator privileges";
-
-// Consumes `prefix` from the front of `text` when it is there.
-bool take(std::string_view& text, std::string_view prefix) {
-  if (!text.starts_with(prefix)) return false;
-  text.remove_prefix(prefix.size());
-  return true;
-}
 
 // A double-quoted literal at the front of `text`, unescaped.
 std::optional<std::string> takeLiteral(std::string_view& text) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/TextScan.h"
+
 namespace platform {
 namespace {
 
@@ -24,12 +26,6 @@ bool takeDigits(std::string_view& text) {
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
   text.remove_prefix(n);
   return n > 0;
-}
-
-bool take(std::string_view& text, std::string_view prefix) {
-  if (!text.starts_with(prefix)) return false;
-  text.remove_prefix(prefix.size());
-  return true;
 }
 
 struct KnownError {
