@@ -116,13 +116,14 @@ prepare_user_without_account() {
   as_nobody=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 }
 
-# Polls a command for up to $1 seconds; gives up early if the program died.
+# Polls a command for up to $1 seconds; once the program has been started,
+# gives up early if it died.
 wait_for() {
   local seconds=$1 _
   shift
   for _ in $(seq $((seconds * 10))); do
     "$@" && return 0
-    kill -0 "$program_pid" 2>/dev/null || return 1
+    [ -z "$program_pid" ] || kill -0 "$program_pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
@@ -212,27 +213,42 @@ expect_no_parent() {
   [[ $transient == *"not found"* ]] || fail "the dialog has a parent window: $transient"
 }
 
-# Presses "Go!", expects a result dialog with no parent window, pictures it
-# beside the program and dismisses it; the program must then end with 0.
-press_go_and_dismiss_the_result() {
+# Presses "Go!" and waits for a result dialog with no parent window; pictures
+# it beside the program and leaves the focus on it.
+press_go_and_await_dialog() {
   xdotool mousemove --window "$win" 260 130 click 1
-  wait_for 60 find_dialog || fail "no message box appeared after pressing Go!"
+  wait_for 60 find_dialog || fail "no dialog appeared after pressing Go!"
   expect_no_parent "$dialog"
-  xdotool windowfocus --sync "$dialog"
   import -window root "$(dirname "$program")/e2e-$case_name-dialog.png" 2>/dev/null || true
+  xdotool windowfocus --sync "$dialog"
+}
+
+# Presses "Go!" and dismisses the result with Return; the program must then
+# end with 0.
+press_go_and_dismiss_the_result() {
+  press_go_and_await_dialog
   xdotool key Return
   await_exit 30
   [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc, expected 0"
 }
 
+# Escape in the main window must end the program with 0.
+quit_with_escape() {
+  xdotool windowfocus --sync "$win"
+  xdotool key Escape
+  await_exit 30
+  [ "$rc" -eq 0 ] || fail "Escape ended the program with exit code $rc, expected 0"
+}
+
 # Opens the program with a settings file in place and "Delete settings" as the
-# only choice, so a key that wrongly pressed "Go!" would show.
+# only choice, so a key that wrongly pressed "Go!" would show. Arguments go to
+# start_program.
 open_with_settings_chosen() {
   plist="$home/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"
   mkdir -p "$(dirname "$plist")"
   touch "$plist"
   start_display
-  start_program
+  start_program "$@"
   await_main_window
   choose_settings_only
   xdotool windowfocus --sync "$win"
@@ -344,37 +360,21 @@ case_no_home() {
   start_display
   start_program env -u HOME "${as_nobody[@]}"
   await_main_window
-  xdotool windowfocus --sync "$win"
-  xdotool key Escape
-  await_exit 30
-  [ "$rc" -eq 0 ] || fail "Escape ended the program with exit code $rc, expected 0"
+  quit_with_escape
 }
 
 # A settings file that the user may not delete survives "Go!": the alert stands
 # alone, with no parent window; its cancel button leaves the main window open.
 case_incomplete_alert() {
   prepare_user_without_account
-  plist="$home/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"
-  mkdir -p "$(dirname "$plist")"
-  touch "$plist"
-  start_display
-  start_program "${as_nobody[@]}"
-  await_main_window
-  choose_settings_only
-  xdotool mousemove --window "$win" 260 130 click 1
-  wait_for 60 find_dialog || fail "no alert appeared after pressing Go!"
-  expect_no_parent "$dialog"
-  import -window root "$(dirname "$program")/e2e-$case_name-dialog.png" 2>/dev/null || true
-  xdotool windowfocus --sync "$dialog"
+  open_with_settings_chosen "${as_nobody[@]}"
+  press_go_and_await_dialog
   xdotool key Escape
   wait_for 10 eval '! xdotool search --onlyvisible --class "^lexora-uninstaller$" | grep -qvx "$win"' ||
     fail "the alert did not close on Escape"
   find_main_window || fail "the main window closed with the alert"
   [ -e "$plist" ] || fail "the file the user may not delete is gone"
-  xdotool windowfocus --sync "$win"
-  xdotool key Escape
-  await_exit 30
-  [ "$rc" -eq 0 ] || fail "Escape ended the program with exit code $rc, expected 0"
+  quit_with_escape
 }
 
 # Copies a program into <bundle>/Contents/MacOS/<name>; with an identifier,
@@ -414,10 +414,7 @@ case_fifo_bundle() {
   bash -c 'exec 3>"$1"; touch "$2"' writer "$fifo" "$work/released" &
   local writer=$!
   other_pids+=("$writer")
-  wait_for_writer() { blocked_in_open "$writer"; }
-  local _
-  for _ in $(seq 200); do wait_for_writer && break; sleep 0.05; done
-  wait_for_writer || fail "the writer never blocked opening the FIFO"
+  wait_for 10 blocked_in_open "$writer" || fail "the writer never blocked opening the FIFO"
 
   # In pid order, as the walk goes: the trap first, then the product.
   "$trap_bundle/Contents/MacOS/Trap" 600 &
