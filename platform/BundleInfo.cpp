@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/Processes.h"
 
@@ -37,44 +39,75 @@ std::optional<fs::path> infoPlistFor(const fs::path& executable) {
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   int get() const { return fd_; }
 
  private:
   int fd_;
 };
 
-// The whole of a regular file no longer than `limit`. Any local user can run a
-// program from a folder that looks like a bundle and put anything there, and the
-// walk may run as root: opening a device can act by itself (arm a watchdog, raise
-// a serial line, rewind a tape on close) and opening a FIFO releases whoever
-// waits to write to it. So only what the path names as a regular file, links
-// followed, is opened at all. The open descriptor is then checked again, so a
-// file swapped in between is still refused, and O_NONBLOCK keeps such a swap
-// from stalling the walk.
-std::optional<std::string> readRegularFile(const fs::path& path, std::size_t limit) {
-  struct stat named {};
-  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
-  if (named.st_size < 0 || static_cast<std::uintmax_t>(named.st_size) > limit) return std::nullopt;
-
-  int raw;
+int openRetrying(const char* path, int flags) {
+  int fd;
   do {
-    raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (raw < 0 && errno == EINTR);
-  const FileDescriptor fd(raw);
-  if (fd.get() < 0) return std::nullopt;
+    fd = ::open(path, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
+// The size of the regular file of at most `limit` bytes behind `fd`; nothing for anything else.
+std::optional<std::size_t> regularSizeWithin(int fd, std::size_t limit) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
+  return static_cast<std::size_t>(info.st_size);
+}
+
+// Read-only and non-blocking, so nothing opened here can stall the walk.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// A descriptor for reading what `path` names, links followed, opened only when it
+// is a regular file of at most `limit` bytes; -1 otherwise. Any local user can run
+// a program from a folder that looks like a bundle and put anything there, and the
+// walk may run as root: opening a device can act by itself (arm a watchdog, raise a
+// serial line, rewind a tape on close) and opening a FIFO releases whoever waits to
+// write to it. So only a file already known to be regular is opened for reading.
+FileDescriptor openRegularFile(const fs::path& path, std::size_t limit) {
+#ifdef __APPLE__
+  // There is no O_PATH here, so a name renamed in between the stat and the open is
+  // still opened before the check on the descriptor refuses it. The walk runs as
+  // the user on the Mac, so that is no more than the user could open anyway.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return FileDescriptor(-1);
+  if (named.st_size < 0 || static_cast<std::uintmax_t>(named.st_size) > limit) return FileDescriptor(-1);
+  return FileDescriptor(openRetrying(path.c_str(), kReadFlags));
+#else
+  // An O_PATH descriptor pins the very file the name leads to without opening it;
+  // reopening it through /proc then opens that file and no other, whatever is
+  // renamed over the name meanwhile.
+  const FileDescriptor pinned(openRetrying(path.c_str(), O_PATH | O_CLOEXEC));
+  if (pinned.get() < 0 || !regularSizeWithin(pinned.get(), limit)) return FileDescriptor(-1);
+  const std::string reopen = "/proc/self/fd/" + std::to_string(pinned.get());
+  return FileDescriptor(openRetrying(reopen.c_str(), kReadFlags));
+#endif
+}
+
+// The whole of a regular file no longer than `limit`.
+std::optional<std::string> readRegularFile(const fs::path& path, std::size_t limit) {
+  const FileDescriptor fd = openRegularFile(path, limit);
+  if (fd.get() < 0) return std::nullopt;
+  // Checked again on what was opened: on the Mac the name may lead elsewhere by now.
+  const auto expected = regularSizeWithin(fd.get(), limit);
+  if (!expected) return std::nullopt;
 
   // One byte more than fstat promised, to see the end; a file that grew since then
   // is read on, but never past one byte over the limit.
-  std::string data(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::string data(*expected + 1, '\0');
   std::size_t size = 0;
   for (;;) {
     if (size == data.size()) {
@@ -92,6 +125,19 @@ std::optional<std::string> readRegularFile(const fs::path& path, std::size_t lim
   return data;
 }
 
+// libplist 2.3 changed plist_from_memory and friends; these two calls kept their
+// shape from 2.2 on. Null for anything that is not a well-formed plist.
+plist_t parsePlist(const std::string& data) {
+  const auto length = static_cast<uint32_t>(data.size());
+  plist_t root = nullptr;
+  if (plist_is_binary(data.data(), length)) {
+    plist_from_bin(data.data(), length, &root);
+  } else {
+    plist_from_xml(data.data(), length, &root);
+  }
+  return root;
+}
+
 }  // namespace
 
 std::string bundleIdentifierForExecutable(const std::string& executable) {
@@ -100,10 +146,7 @@ std::string bundleIdentifierForExecutable(const std::string& executable) {
   const auto data = readRegularFile(*plistPath, kMaxInfoPlistBytes);
   if (!data) return {};
 
-  // libplist tells XML from binary by the first bytes, and yields null on anything it cannot parse.
-  plist_t raw = nullptr;
-  plist_from_memory(data->data(), static_cast<uint32_t>(data->size()), &raw);
-  const PlistPtr root(raw, &plist_free);
+  const PlistPtr root(parsePlist(*data), &plist_free);
   if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return {};
 
   plist_t id = plist_dict_get_item(root.get(), "CFBundleIdentifier");  // owned by root

@@ -1,22 +1,18 @@
 // Ending a product's process: the first running process with the identifier goes.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "doubles/Bundles.h"
+#include "doubles/FifoWriter.h"
 #include "doubles/Harness.h"
 
 using ::testing::ElementsAre;
@@ -58,24 +54,12 @@ class KillProcessWithID : public ::testing::Test {
     return waitpid(pid, &status, WNOHANG) == 0;
   }
 
-  // A process that opens `fifo` for writing, which blocks until someone opens it
-  // for reading; returns once it is blocked there, or -1 after 20 s.
+  // A process blocked opening `fifo` for writing, or -1 when it never got there.
   pid_t startWriterBlockedOn(const std::filesystem::path& fifo) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(::open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);
+    const pid_t pid = doubles::startFifoWriter(fifo);
     if (pid < 0) return -1;
     children_.push_back(pid);
-    for (int i = 0; i < 2000; ++i) {
-      if (inOpen(pid)) return pid;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-  // The system call a process is blocked in, read from /proc, is an open.
-  static bool inOpen(pid_t pid) {
-    long number = -1;
-    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> number;
-    return number == SYS_openat || number == SYS_open;
+    return doubles::awaitBlockedInOpen(pid) ? pid : -1;
   }
 
   // Anything else would let this test end another's processes, or another end this one's.
@@ -130,7 +114,7 @@ TEST_F(KillProcessWithID, NeverOpensAFifoInfoPlistAndEndsTheProcessAfterIt) {
 
   EXPECT_TRUE(endedBySigkill(target));
   EXPECT_TRUE(stillRunning(trapped));
-  EXPECT_TRUE(stillRunning(writer) && inOpen(writer)) << "the walk opened the FIFO";
+  EXPECT_TRUE(stillRunning(writer) && doubles::blockedInOpen(writer)) << "the walk opened the FIFO";
   EXPECT_THAT(h_.log.lines, IsEmpty());
 }
 

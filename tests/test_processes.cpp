@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -23,11 +24,15 @@
 #include <vector>
 
 #include "doubles/Bundles.h"
+#include "doubles/FifoWriter.h"
 #include "platform/Errors.h"
 #include "platform/Processes.h"
 
 namespace fs = std::filesystem;
+using doubles::awaitBlockedInOpen;
+using doubles::blockedInOpen;
 using doubles::makeBundle;
+using doubles::startFifoWriter;
 using doubles::startInBundle;
 using doubles::uniqueBundleID;
 using platform::ProcessCursor;
@@ -205,6 +210,59 @@ TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
     }
     EXPECT_EQ(*id, c.expected);
   }
+}
+
+// Another local user can rename over Info.plist while the walk reads it. Here a
+// regular plist, a link to a FIFO and the FIFO itself take turns at that name
+// while it is read again and again: a writer waits on the FIFO, and any open of
+// it for reading would release the writer. The plist, whenever it is the one in
+// place, is still read.
+TEST(BundleIdentifierForExecutable, NeverOpensAFifoRenamedOverTheInfoPlist) {
+  const TempFolder root;
+  const fs::path bundle = makeBundle(root.path, "Foo.app", kId);
+  const fs::path info = bundle / "Contents" / "Info.plist";
+  const fs::path regular = root.path / "regular.plist", fifo = root.path / "fifo", next = root.path / "next";
+  fs::rename(info, regular);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const pid_t writer = startFifoWriter(fifo);
+  ASSERT_GT(writer, 0) << std::strerror(errno);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{writer};
+  ASSERT_TRUE(awaitBlockedInOpen(writer)) << "the writer never blocked in open()";
+
+  std::atomic<bool> stop{false};
+  std::thread renamer([&] {
+    // Each turn puts a new name of the same three files in place.
+    for (unsigned turn = 0; !stop; ++turn) {
+      std::error_code ignored;
+      switch (turn % 3) {
+        case 0: fs::create_hard_link(regular, next, ignored); break;
+        case 1: fs::create_symlink(fifo, next, ignored); break;
+        case 2: fs::create_hard_link(fifo, next, ignored); break;
+      }
+      fs::rename(next, info, ignored);
+    }
+  });
+  const std::string executable = (bundle / "Contents" / "MacOS" / "Foo").string();
+  int read = 0, other = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string id = platform::bundleIdentifierForExecutable(executable);
+    read += id == kId;
+    other += !id.empty() && id != kId;
+  }
+  stop = true;
+  renamer.join();
+
+  int status = 0;
+  EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the FIFO was opened: its writer was released";
+  EXPECT_TRUE(blockedInOpen(writer));
+  EXPECT_GT(read, 0) << "the plist was never read while it was in place";
+  EXPECT_EQ(other, 0);
 }
 
 // ---- SystemProcessTable: real processes ------------------------------------

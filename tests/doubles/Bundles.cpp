@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -49,11 +50,7 @@ fs::path makeBundle(const fs::path& dir, const std::string& bundleName, const st
   if (!data) throw std::runtime_error("libplist cannot write the Info.plist of " + bundleName);
 
   std::ofstream(bundle / "Contents" / "Info.plist", std::ios::binary).write(data, length);
-  if (binaryPlist) {
-    plist_to_bin_free(data);
-  } else {
-    plist_to_xml_free(data);
-  }
+  std::free(data);  // libplist 2.3 dropped its own free calls; both versions allocate with malloc
   return bundle;
 }
 

@@ -24,11 +24,25 @@ skip() {
   exit 77
 }
 
+# The numbers of open and openat, as /proc/<pid>/syscall gives them, on each
+# architecture (the newer ones have openat alone); empty where unknown.
+declare -A open_calls_by_machine=(
+  [x86_64]="2 257"
+  [i686]="5 295"
+  [aarch64]="56"
+  [riscv64]="56"
+  [armv7l]="5 322"
+  [ppc64le]="5 286"
+  [s390x]="5 288"
+)
+open_calls=${open_calls_by_machine[$(uname -m)]:-}
+
 # The family's bundle identifiers are fixed, so a case that lets the program end
 # processes runs in a process namespace of its own: it sees, and can end, only
 # the processes of this run, never those of another run on the machine.
 if [ "$case_name" = fifo-bundle ] && [ -z "${E2E_OWN_PROCESSES:-}" ]; then
   [ "$(id -u)" -eq 0 ] || skip "the walk is to be seen as root"
+  [ -n "$open_calls" ] || skip "the open system calls of $(uname -m) are not known here"
   for folder in /Applications /Library; do
     [ ! -e "$folder" ] || skip "$folder exists: the program would gather from the real one"
   done
@@ -396,12 +410,12 @@ alive() {
   [ "${stat%% *}" != Z ]
 }
 
-# The system call a process is blocked in is an open (openat or open, x86-64).
+# The system call a process is blocked in is an open.
 blocked_in_open() {
   local call
   call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
   call=${call%% *}
-  [ "$call" = 257 ] || [ "$call" = 2 ]
+  [[ " $open_calls " == *" $call "* ]]
 }
 
 # Run as root, "Go!" with the window's own choice walks past a bundle whose
