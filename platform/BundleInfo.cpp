@@ -60,12 +60,17 @@ int openRetrying(const char* path, int flags) {
   return fd;
 }
 
-// The size of the regular file of at most `limit` bytes behind `fd`; nothing for anything else.
-std::optional<std::size_t> regularSizeWithin(int fd, std::size_t limit) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+// The size of a regular file of at most `limit` bytes; nothing for anything else.
+std::optional<std::size_t> regularSize(const struct stat& info, std::size_t limit) {
+  if (!S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
   if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
   return static_cast<std::size_t>(info.st_size);
+}
+
+std::optional<std::size_t> regularSizeWithin(int fd, std::size_t limit) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return regularSize(info, limit);
 }
 
 // Read-only and non-blocking, so nothing opened here can stall the walk.
@@ -83,8 +88,7 @@ FileDescriptor openRegularFile(const fs::path& path, std::size_t limit) {
   // still opened before the check on the descriptor refuses it. The walk runs as
   // the user on the Mac, so that is no more than the user could open anyway.
   struct stat named {};
-  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return FileDescriptor(-1);
-  if (named.st_size < 0 || static_cast<std::uintmax_t>(named.st_size) > limit) return FileDescriptor(-1);
+  if (::stat(path.c_str(), &named) != 0 || !regularSize(named, limit)) return FileDescriptor(-1);
   return FileDescriptor(openRetrying(path.c_str(), kReadFlags));
 #else
   // An O_PATH descriptor pins the very file the name leads to without opening it;
