@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev libplist-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  librsvg2-common  # GTK draws its theme's check marks from SVG
 )
 
 missing=()

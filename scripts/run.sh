@@ -12,22 +12,18 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display found: starting the program under a virtual display and saving a screenshot to build/lexora-uninstaller.png"
+. scripts/virtual-display.sh
 work=$(mktemp -d)
-xvfb_pid="" program_pid=""
+program_pid=""
 cleanup() {
   [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  stop_virtual_display
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-unset XAUTHORITY
-# Xvfb chooses a free display number and writes it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 300); do grep -q '^[0-9]' "$work/display" && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_virtual_display "$work" 1024x768x24
 
 build/lexora-uninstaller &
 program_pid=$!

@@ -50,6 +50,7 @@ if [ "$case_name" = fifo-bundle ] && [ -z "${E2E_OWN_PROCESSES:-}" ]; then
   exec unshare --pid --fork --mount-proc --kill-child env E2E_OWN_PROCESSES=1 bash "$0" "$@"
 fi
 
+. "$(dirname "$0")/../../scripts/virtual-display.sh"
 work=$(mktemp -d)
 home=$work/home
 shim_log=$work/shim.log
@@ -65,10 +66,7 @@ cleanup() {
     sleep 0.5
     kill -9 "$program_pid" 2>/dev/null || true
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_virtual_display
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -76,6 +74,11 @@ trap 'exit 1' INT TERM HUP
 
 fail() {
   echo "FAIL (e2e.$case_name): $*" >&2
+  # The pictures the case compared, and the screen, kept beside the program.
+  local picture kept="$(dirname "$program")/e2e-$case_name-failed"
+  rm -rf "$kept" && mkdir -p "$kept"
+  for picture in "$work"/*.png; do [ ! -e "$picture" ] || cp "$picture" "$kept/"; done
+  [ -z "${win:-}" ] || import -window root "$kept/screen.png" 2>/dev/null || true
   if [ -s "$work/program.log" ]; then
     echo "--- program output ---" >&2
     cat "$work/program.log" >&2
@@ -83,21 +86,10 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display number itself and reports it once it accepts
-# connections, so parallel runs never race for a number or click into each
-# other's windows, and an outer $DISPLAY is never used.
+# A display of this case's own: parallel runs never click into each other's
+# windows, and an outer $DISPLAY is never used.
 start_display() {
-  unset XAUTHORITY
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local _
-  for _ in $(seq 300); do
-    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-  done
-  grep -q '^[0-9]' "$work/display" || fail "Xvfb reported no display number"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  start_virtual_display "$work" 1024x768x24 || fail "no virtual display"
 }
 
 make_shims() {
@@ -174,10 +166,22 @@ crop_box() { import -window "$win" -crop 24x20+20+"$1" +repage "$2" 2>/dev/null;
 same_image() { compare -metric AE "$1" "$2" null: >/dev/null 2>&1; }
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
+# A region not yet painted is one flat colour; a drawn box never is.
+drawn() { [ "$(convert "$1" -format '%k' info:)" -gt 1 ]; }
+
+# The two boxes drawn, different, and the same again a moment later. A window
+# that shows is not yet wholly painted: under load one box can still be blank
+# while the other is drawn, and a blank taken as "ticked" would never match the
+# box once it is ticked.
 initial_boxes_painted() {
   xdotool mousemove 0 0
   crop_box 12 "$work/ticked.png" && crop_box 46 "$work/unticked.png" &&
-    ! same_image "$work/ticked.png" "$work/unticked.png"
+    drawn "$work/ticked.png" && drawn "$work/unticked.png" &&
+    ! same_image "$work/ticked.png" "$work/unticked.png" &&
+    sleep 0.5 &&
+    crop_box 12 "$work/ticked-again.png" && crop_box 46 "$work/unticked-again.png" &&
+    same_image "$work/ticked.png" "$work/ticked-again.png" &&
+    same_image "$work/unticked.png" "$work/unticked-again.png"
 }
 
 boxes_swapped() {
