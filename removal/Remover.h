@@ -26,8 +26,9 @@ class Remover : public FamilyRoutines {
   // incomplete alert, whose "Retry" reruns the edition's routine. A gathering
   // that could not look everywhere (`lookedEverywhere` false) is incomplete
   // whatever the verification finds: what it never saw may still be there.
-  void RemoveTheseFiles(const RemovalList& files, bool uninstallApp, bool deleteSettings,
-                        bool lookedEverywhere = true);
+  // Virtual so that a test can see the list exactly as it is handed over.
+  virtual void RemoveTheseFiles(const RemovalList& files, bool uninstallApp, bool deleteSettings,
+                                bool lookedEverywhere = true);
   // One script of `rm -rf` commands for every listed item that still exists.
   void DeleteAllUsingShell(const RemovalList& files, bool withAdminPrivileges);
   // Kills the first running process whose bundle identifier equals `bundleID`,

@@ -121,8 +121,9 @@ TEST(RemoveTheseFiles, DeletesOddNamesExactlyAndReportsSuccess) {
   EXPECT_TRUE(h.tree.has("/Applications/Keep.app"));
   EXPECT_TRUE(h.tree.has("/Library/Application Support"));
   EXPECT_TRUE(h.tree.has("~/keep.txt"));
-  EXPECT_FALSE(std::filesystem::exists("pwned"));  // the shell ran in this folder
-  EXPECT_FALSE(std::filesystem::exists("pwned.app"));
+  // The shell ran in the harness's working folder.
+  EXPECT_FALSE(std::filesystem::exists(h.workingFolder.path() / "pwned"));
+  EXPECT_FALSE(std::filesystem::exists(h.workingFolder.path() / "pwned.app"));
   EXPECT_THAT(h.report.successes, ElementsAre(StartsWith("Success!")));
   EXPECT_EQ(h.report.closes, 1);
   EXPECT_THAT(h.log.lines, IsEmpty());

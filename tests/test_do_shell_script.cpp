@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/WorkingFolder.h"
 #include "platform/DoShellScript.h"
 #include "platform/ShellScriptRunner.h"
 #include "removal/DeletionScript.h"
@@ -115,8 +116,12 @@ class ShellScriptRunnerTest : public testing::Test {
     dir_ = pattern;
     target_ = dir_ / "target";
     touch(target_);
+    workingFolder_.emplace(dir_ / "cwd");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    workingFolder_.reset();
+    fs::remove_all(dir_);
+  }
 
   static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
@@ -143,6 +148,8 @@ class ShellScriptRunnerTest : public testing::Test {
 
   fs::path dir_;
   fs::path target_;
+  // Where every shell of these tests runs.
+  std::optional<doubles::WorkingFolder> workingFolder_;
 };
 
 using Outcome = platform::ScriptResult::Outcome;
@@ -256,9 +263,8 @@ TEST_F(ShellScriptRunnerTest, RunsTheSystemsRmWhateverThePath) {
   fs::create_directory(planted);
   const fs::path ran = dir_ / "planted-rm-ran";
   executable("planted/rm", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
-  const fs::path savedFolder = fs::current_path();
   const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  fs::current_path(planted);
+  const doubles::WorkingFolder inPlanted(planted);
   setenv("PATH", (planted.string() + "::" + savedPath).c_str(), 1);
 
   for (bool admin : {true, false}) {
@@ -268,29 +274,56 @@ TEST_F(ShellScriptRunnerTest, RunsTheSystemsRmWhateverThePath) {
     EXPECT_FALSE(fs::exists(target_));
   }
   setenv("PATH", savedPath.c_str(), 1);
-  fs::current_path(savedFolder);
   EXPECT_FALSE(fs::exists(ran));
 }
 
+// What asks for the administrator password comes from the first absolute PATH
+// folder that holds an executable pkexec file: a later folder, or a relative one
+// (the working folder), may be one the user can write to.
 TEST(ShellScriptRunnerOptions, FindsTheFirstExecutablePkexecOnAbsolutePath) {
   std::string pattern = (fs::temp_directory_path() / "dss-path-XXXXXX").string();
   ASSERT_TRUE(mkdtemp(pattern.data()));
-  fs::path root = pattern;
-  for (const char* sub : {"plain", "exec", "none"}) fs::create_directory(root / sub);
-  std::ofstream(root / "plain" / "pkexec") << "#!/bin/sh\n";
-  std::ofstream(root / "exec" / "pkexec") << "#!/bin/sh\n";
-  fs::permissions(root / "exec" / "pkexec", fs::perms::owner_all);
+  const fs::path root = pattern;
+  enum class Pkexec { Executable, NotExecutable, Folder, Missing };
+  struct Entry {
+    const char* folder;
+    bool absolute;
+    Pkexec pkexec;
+  };
+  // In PATH order; "first" is the one to choose.
+  const Entry entries[] = {
+      {"relative", false, Pkexec::Executable},  {"plain", true, Pkexec::NotExecutable},
+      {"folder", true, Pkexec::Folder},         {"none", true, Pkexec::Missing},
+      {"first", true, Pkexec::Executable},      {"second", true, Pkexec::Executable},
+  };
+  std::string path;
+  for (const Entry& e : entries) {
+    const fs::path pkexec = root / e.folder / "pkexec";
+    fs::create_directories(pkexec.parent_path());
+    if (e.pkexec == Pkexec::Folder) fs::create_directory(pkexec);
+    if (e.pkexec == Pkexec::Executable || e.pkexec == Pkexec::NotExecutable)
+      std::ofstream(pkexec) << "#!/bin/sh\n";
+    if (e.pkexec != Pkexec::Missing)
+      fs::permissions(pkexec, e.pkexec == Pkexec::NotExecutable
+                                  ? fs::perms::owner_read | fs::perms::owner_write
+                                  : fs::perms::owner_all);
+    path += (path.empty() ? "" : ":") + (e.absolute ? (root / e.folder).string() : e.folder);
+  }
 
   const char* saved = std::getenv("PATH");
-  std::string savedPath = saved ? saved : "";
-  setenv("PATH", ("relative:" + (root / "plain").string() + ":" + (root / "exec").string()).c_str(), 1);
-  std::string found = ShellScriptRunner::Options::fromSystem().pkexecPath;
-  setenv("PATH", (root / "none").string().c_str(), 1);
-  std::string none = ShellScriptRunner::Options::fromSystem().pkexecPath;
-  setenv("PATH", savedPath.c_str(), 1);
+  const std::string savedPath = saved ? saved : "";
+  std::string found, none;
+  {
+    const doubles::WorkingFolder inRoot(root);  // where the relative entry points
+    setenv("PATH", path.c_str(), 1);
+    found = ShellScriptRunner::Options::fromSystem().pkexecPath;
+    setenv("PATH", (root / "none").string().c_str(), 1);
+    none = ShellScriptRunner::Options::fromSystem().pkexecPath;
+    setenv("PATH", savedPath.c_str(), 1);
+  }
   fs::remove_all(root);
 
-  EXPECT_EQ(found, (root / "exec" / "pkexec").string());
+  EXPECT_EQ(found, (root / "first" / "pkexec").string());
   EXPECT_EQ(none, "");
 }
 

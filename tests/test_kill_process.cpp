@@ -118,6 +118,34 @@ TEST_F(KillProcessWithID, NeverOpensAFifoInfoPlistAndEndsTheProcessAfterIt) {
   EXPECT_THAT(h_.log.lines, IsEmpty());
 }
 
+// An update replaces an application's executable while the application runs.
+// The process still belongs to its bundle, and goes.
+TEST_F(KillProcessWithID, EndsAProductWhoseExecutableWasRemovedOrReplaced) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    const std::string id = doubles::uniqueBundleID();
+    const std::string bundleName = replaced ? "Replaced.app" : "Removed.app";
+    const pid_t pid = start(id, bundleName);
+    const std::filesystem::path exe = h_.tree.base() / bundleName / "Contents" / "MacOS" / "Foo";
+    if (replaced) {
+      const auto update = exe.parent_path() / "Foo.new";
+      std::filesystem::copy_file("/bin/sleep", update);
+      std::filesystem::rename(update, exe);
+    } else {
+      std::filesystem::remove(exe);
+    }
+    char link[4096] = {};
+    const std::string proc = "/proc/" + std::to_string(pid) + "/exe";
+    ASSERT_GT(readlink(proc.c_str(), link, sizeof link - 1), 0) << std::strerror(errno);
+    ASSERT_THAT(std::string(link), testing::EndsWith(" (deleted)"));
+
+    remover_.KillProcessWithID(id);
+
+    EXPECT_TRUE(endedBySigkill(pid));
+  }
+  EXPECT_THAT(h_.log.lines, IsEmpty());
+}
+
 TEST(KillProcessWithIDFaults, AFailingWalkIsLoggedOnceAndStopsThere) {
   doubles::Harness h;
   h.processes.processes = {{"a"}, {"b"}, {"target"}};

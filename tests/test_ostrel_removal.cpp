@@ -104,13 +104,54 @@ TEST(UninstallOstrel, EverythingGoesInOrderAndTheDecoysStay) {
   EXPECT_THAT(h.log.lines, IsEmpty());
 }
 
+// Only what exists when it is gathered goes in, in gathering order. The list is
+// read as it is handed over: the script would leave out what is missing anyway.
 TEST(UninstallOstrel, HandsOverTheListInGatheringOrder) {
-  Harness h(Harness::Scripts::Fake);
-  install(h.tree);
-  installDecoys(h.tree);
-  h.remover.UninstallOstrel(true, true, true);
-  EXPECT_THAT(h.deleted(), ElementsAreArray(kEverything));
-  EXPECT_THAT(h.fakeScripts.scripts.back(), ::testing::EndsWith("\" with administrator privileges"));
+  // A partly installed family: a data folder of each form, the speech folder and
+  // the group container are missing, the variant table's applications are half there.
+  const std::vector<std::string> missing = {
+      "~/Library/Application Support/Lexora",
+      "/Library/Speech/Ostrel Software",
+      "~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel",
+  };
+  const std::vector<std::string> variantInstalled = {
+      "/Applications/Penbright.app",
+      "~/Library/Application Support/rid.ovazuvivavevav.Penbright",
+      "~/Library/Application Support/PenbrightWeb",
+  };
+  const std::vector<std::string> preferences = slice(kEverything, 8, 12);
+  struct Case {
+    const char* label;
+    bool partly;
+    bool mainFamily;
+    std::vector<std::string> handedOver;
+  };
+  std::vector<std::string> partlyMain = slice(kEverything, 0, 7);
+  partlyMain.insert(partlyMain.end(), preferences.begin(), preferences.end());
+  partlyMain.insert(partlyMain.end(), {"~/Library/Application Support/rid.ovazuvivavevav.Lexora",
+                                       "~/Library/Application Support/LexoraPlus"});
+  std::vector<std::string> partlyVariant = {variantInstalled[0]};
+  partlyVariant.insert(partlyVariant.end(), preferences.begin(), preferences.end());
+  partlyVariant.insert(partlyVariant.end(), variantInstalled.begin() + 1, variantInstalled.end());
+  const Case cases[] = {
+      {"everything installed", false, true, kEverything},
+      {"partly installed, default table", true, true, partlyMain},
+      {"partly installed, variant table", true, false, partlyVariant},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Harness h(Harness::Scripts::Fake);
+    install(h.tree);
+    installDecoys(h.tree);
+    if (c.partly) {
+      for (const auto& p : missing) std::filesystem::remove_all(h.tree.at(p));
+      for (const auto& p : variantInstalled) h.tree.folder(p);
+    }
+    h.remover.UninstallOstrel(true, true, c.mainFamily);
+    EXPECT_THAT(h.handedOver(), ElementsAreArray(c.handedOver));
+    EXPECT_THAT(h.fakeScripts.scripts.back(), ::testing::EndsWith("\" with administrator privileges"));
+  }
 }
 
 TEST(UninstallOstrel, EndsTheFirstProcessOfEachProductInTableOrder) {

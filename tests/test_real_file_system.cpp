@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "doubles/Harness.h"
 #include "doubles/MacTree.h"
 #include "platform/Errors.h"
 
@@ -69,6 +70,29 @@ TEST(RealFileSystem, APlaceThatCannotBeLookedAtRaises) {
             ENAMETOOLONG);
   EXPECT_EQ(errorNumberOf([&] { far.exists(); }), ENAMETOOLONG);
   EXPECT_EQ(errorNumberOf([&] { far.child("x"); }), ENAMETOOLONG);
+}
+
+// Every name the program looks up is a constant, but this is what keeps a
+// lookup, and so an `rm -rf` of what it yields, inside its folder.
+TEST(RealFileSystem, ANameThatLeavesItsFolderIsNoChildOfIt) {
+  doubles::Harness h;  // deletes for real
+  for (const char* kept : {"/Library/Folder/a/b", "/Library/Folder/x", "/Library/sibling", "/outside"})
+    h.tree.file(kept);
+  const FileItem folder(&h.tree.fs(), h.tree.at("/Library/Folder"));
+  const std::string names[] = {"..", ".", "", "a/b", h.tree.at("/outside").string(),
+                               std::string("x\0y", 3)};
+
+  removal::RemovalList yielded;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::Message() << "name \"" << name << "\" (" << name.size() << " bytes)");
+    const FileItem child = folder.child(name);
+    EXPECT_TRUE(child.isAbsent()) << "looked up as " << child.path();
+    yielded.push_back(child);
+  }
+  h.remover.DeleteAllUsingShell(yielded, false);
+
+  for (const char* kept : {"/Library/Folder/a/b", "/Library/Folder/x", "/Library/sibling", "/outside"})
+    EXPECT_TRUE(h.tree.has(kept)) << kept << " was deleted";
 }
 
 namespace {
