@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libplist-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick
   librsvg2-common  # GTK draws its theme's check marks from SVG
 )
 
