@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -119,23 +120,27 @@ TEST(UninstallOstrel, HandsOverTheListInGatheringOrder) {
       "~/Library/Application Support/rid.ovazuvivavevav.Penbright",
       "~/Library/Application Support/PenbrightWeb",
   };
-  const std::vector<std::string> preferences = slice(kEverything, 8, 12);
   struct Case {
     const char* label;
     bool partly;
     bool mainFamily;
     std::vector<std::string> handedOver;
   };
-  std::vector<std::string> partlyMain = slice(kEverything, 0, 7);
-  partlyMain.insert(partlyMain.end(), preferences.begin(), preferences.end());
-  partlyMain.insert(partlyMain.end(), {"~/Library/Application Support/rid.ovazuvivavevav.Lexora",
-                                       "~/Library/Application Support/LexoraPlus"});
-  std::vector<std::string> partlyVariant = {variantInstalled[0]};
-  partlyVariant.insert(partlyVariant.end(), preferences.begin(), preferences.end());
-  partlyVariant.insert(partlyVariant.end(), variantInstalled.begin() + 1, variantInstalled.end());
+  // Everything but what was taken away, in the same order.
+  std::vector<std::string> partlyDefault = kEverything;
+  std::erase_if(partlyDefault, [&](const std::string& p) { return std::ranges::count(missing, p) > 0; });
+  const std::vector<std::string> partlyVariant = {
+      "/Applications/Penbright.app",
+      "~/Library/Preferences/RID.OVAZUVIVAVEVAV.LEXORA.PLIST",
+      "~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist",
+      "~/Library/Preferences/rid.ovazuvivavevav.Snapwell",
+      "~/Library/Preferences/rid.ovazuvivavevav.Unlisted.plist",
+      "~/Library/Application Support/rid.ovazuvivavevav.Penbright",
+      "~/Library/Application Support/PenbrightWeb",
+  };
   const Case cases[] = {
       {"everything installed", false, true, kEverything},
-      {"partly installed, default table", true, true, partlyMain},
+      {"partly installed, default table", true, true, partlyDefault},
       {"partly installed, variant table", true, false, partlyVariant},
   };
 

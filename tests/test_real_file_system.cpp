@@ -76,8 +76,9 @@ TEST(RealFileSystem, APlaceThatCannotBeLookedAtRaises) {
 // lookup, and so an `rm -rf` of what it yields, inside its folder.
 TEST(RealFileSystem, ANameThatLeavesItsFolderIsNoChildOfIt) {
   doubles::Harness h;  // deletes for real
-  for (const char* kept : {"/Library/Folder/a/b", "/Library/Folder/x", "/Library/sibling", "/outside"})
-    h.tree.file(kept);
+  const char* const kept[] = {"/Library/Folder/a/b", "/Library/Folder/x", "/Library/sibling",
+                              "/outside"};
+  for (const char* path : kept) h.tree.file(path);
   const FileItem folder(&h.tree.fs(), h.tree.at("/Library/Folder"));
   const std::string names[] = {"..", ".", "", "a/b", h.tree.at("/outside").string(),
                                std::string("x\0y", 3)};
@@ -91,8 +92,7 @@ TEST(RealFileSystem, ANameThatLeavesItsFolderIsNoChildOfIt) {
   }
   h.remover.DeleteAllUsingShell(yielded, false);
 
-  for (const char* kept : {"/Library/Folder/a/b", "/Library/Folder/x", "/Library/sibling", "/outside"})
-    EXPECT_TRUE(h.tree.has(kept)) << kept << " was deleted";
+  for (const char* path : kept) EXPECT_TRUE(h.tree.has(path)) << path << " was deleted";
 }
 
 namespace {
