@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/Deadline.h"
 #include "doubles/WorkingFolder.h"
 #include "platform/DoShellScript.h"
 #include "platform/ShellScriptRunner.h"
@@ -239,6 +240,7 @@ TEST_F(ShellScriptRunnerTest, RefusedAuthorisationIsCanceledAndRunsNothing) {
 }
 
 TEST_F(ShellScriptRunnerTest, CommandLineBeyondTheArgumentLimitStillRuns) {
+  doubles::extendTestDeadline(std::chrono::seconds(60));  // a thousand rm commands
   fs::path folder = dir_ / std::string(200, 'f');
   fs::create_directory(folder);
   std::vector<fs::path> items;
