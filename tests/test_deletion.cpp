@@ -254,6 +254,6 @@ TEST(RemoveTheseFiles, EveryRetryGathersAfreshAndRunsANewScript) {
   h.remover.UninstallOstrel(true, false, true);
 
   EXPECT_EQ(h.report.alerts.size(), 3u);
-  EXPECT_EQ(h.fakeScripts.scripts.size(), 3u);
+  ASSERT_EQ(h.fakeScripts.scripts.size(), 3u);
   EXPECT_THAT(h.fakeScripts.scripts.back(), HasSubstr("with administrator privileges"));
 }

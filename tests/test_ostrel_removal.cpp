@@ -155,6 +155,7 @@ TEST(UninstallOstrel, HandsOverTheListInGatheringOrder) {
     }
     h.remover.UninstallOstrel(true, true, c.mainFamily);
     EXPECT_THAT(h.handedOver(), ElementsAreArray(c.handedOver));
+    ASSERT_EQ(h.fakeScripts.scripts.size(), 1u);
     EXPECT_THAT(h.fakeScripts.scripts.back(), ::testing::EndsWith("\" with administrator privileges"));
   }
 }
@@ -190,6 +191,7 @@ TEST(UninstallOstrel, OnlySettingsLeavesProcessesAndApplicationsAlone) {
 
   EXPECT_FALSE(h.processes.processes[0].killed);
   EXPECT_THAT(h.deleted(), ElementsAreArray(slice(kEverything, 8, kEverything.size())));
+  ASSERT_EQ(h.fakeScripts.scripts.size(), 1u);
   EXPECT_THAT(h.fakeScripts.scripts.back(), ::testing::EndsWith("; \""));  // no prompt
   std::vector<std::string> commands = {"killall cfprefsd"};
   for (const auto& c : tccCommands(kTableA)) commands.push_back(c);
