@@ -289,34 +289,42 @@ TEST(RealFileSystem, WithoutAHomeFolderOnlyTheUsersFoldersYieldNoItem) {
 }
 
 // An empty HOME is an unset one: the home folder comes from the user's account,
-// and a user id with no account, as containers run, has none, which is no error.
+// and a user id with no account, as containers run, or an account without a
+// home folder, has none, which is no error.
 TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
   if (geteuid() != 0) GTEST_SKIP() << "taking on a user id of the test's own needs root";
-  uid_t uid = 61000;
-  while (getpwuid(uid) != nullptr) ++uid;
+  std::vector<uid_t> unused;
+  for (uid_t uid = 61000; unused.size() < 3; ++uid)
+    if (getpwuid(uid) == nullptr) unused.push_back(uid);
+  const uid_t withHome = unused[0], withoutHome = unused[1], noAccount = unused[2];
   doubles::MacTree tree;
   const fs::path home = tree.at("~/Library").parent_path();
   fs::permissions(tree.base(), fs::perms::others_exec | fs::perms::group_exec,
-                  fs::perm_options::add);  // the user id below must reach its home
-  // The system's accounts and one of the test's own, which the child puts in
+                  fs::perm_options::add);  // the user ids below must reach the home
+  // The system's accounts and two of the test's own, which the child puts in
   // place of the system's list in a mount namespace of its own.
   const fs::path accounts = tree.base() / "passwd";
   fs::copy_file("/etc/passwd", accounts);
   std::ofstream(accounts, std::ios::app)
-      << "lexora-fs-test:x:" << uid << ':' << uid << "::" << home.string() << ":/bin/false\n";
+      << "lexora-fs-test:x:" << withHome << ':' << withHome << "::" << home.string()
+      << ":/bin/false\n"
+      << "lexora-fs-test-2:x:" << withoutHome << ':' << withoutHome << ":::/bin/false\n";
 
   struct Case {
     const char* homeVariable;  // nullptr: unset
-    bool hasAccount;
+    uid_t uid;
+    std::optional<fs::path> home;  // expected
   };
-  const Case cases[] = {{nullptr, true}, {"", true}, {nullptr, false}, {"", false}};
+  const Case cases[] = {{nullptr, withHome, home},      {"", withHome, home},
+                        {nullptr, noAccount, std::nullopt}, {"", noAccount, std::nullopt},
+                        {nullptr, withoutHome, std::nullopt}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "HOME " << (c.homeVariable ? "empty" : "unset") << ", "
-                                    << (c.hasAccount ? "an account" : "no account"));
+    SCOPED_TRACE(testing::Message() << "HOME " << (c.homeVariable ? "empty" : "unset")
+                                    << ", user id " << c.uid);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-      if (c.hasAccount &&
+      if (c.uid != noAccount &&
           (unshare(CLONE_NEWNS) != 0 ||
            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
            mount(accounts.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0))
@@ -326,12 +334,10 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
       } else {
         unsetenv("HOME");
       }
-      if (setgid(uid) != 0 || setuid(uid) != 0) _exit(2);
+      if (setgid(c.uid) != 0 || setuid(c.uid) != 0) _exit(2);
       try {
         const auto disk = platform::RealFileSystem::forCurrentUser();
-        const std::optional<fs::path> expected =
-            c.hasAccount ? std::optional<fs::path>(home) : std::nullopt;
-        _exit(foldersAre(disk, "/", expected) ? 0 : 1);
+        _exit(foldersAre(disk, "/", c.home) ? 0 : 1);
       } catch (...) {
         _exit(3);
       }
