@@ -350,3 +350,18 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
         << "2: cannot take on the id; 1: wrong folders; 3: raised";
   }
 }
+
+// A lookup that yields no item must never read as an empty or missing place:
+// every use of the absent item raises, and the step that made it logs why.
+TEST(RealFileSystem, UsingAnAbsentItemRaises) {
+  const FileItem absent;
+  const std::pair<const char*, std::function<void()>> uses[] = {
+      {"exists", [&] { absent.exists(); }},
+      {"name", [&] { absent.name(); }},
+      {"nativePath", [&] { absent.nativePath(); }},
+      {"child", [&] { absent.child("x"); }},
+      {"forEachChild", [&] { absent.forEachChild([](const FileItem&) {}); }},
+  };
+  for (const auto& [use, run] : uses)
+    EXPECT_EQ(errorNumberOf(run), platform::NilObjectError::kNumber) << use;
+}
