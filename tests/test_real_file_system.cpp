@@ -3,7 +3,6 @@
 // missing, so nothing it may hold is ever reported as gone.
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
