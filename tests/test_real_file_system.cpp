@@ -2,18 +2,31 @@
 // there, but a place that cannot be looked at raises instead of passing for
 // missing, so nothing it may hold is ever reported as gone.
 
+#include <dirent.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "doubles/BadDisk.h"
 #include "doubles/Harness.h"
 #include "doubles/MacTree.h"
 #include "platform/Errors.h"
@@ -95,24 +108,175 @@ TEST(RealFileSystem, ANameThatLeavesItsFolderIsNoChildOfIt) {
   for (const char* path : kept) EXPECT_TRUE(h.tree.has(path)) << path << " was deleted";
 }
 
+// People move ~/Library/Preferences, or the whole ~/Library, to another disk
+// and leave a link behind. A linked folder, or a link on the way to one, is
+// followed: what it holds is found and deleted, and never reads as "nothing
+// there" under a "Settings have been deleted".
+TEST(RealFileSystem, AFolderMovedElsewhereBehindALinkIsFollowed) {
+  const std::vector<std::string> items = {
+      "/Applications/Lexora.app",
+      "/Library/Application Support/Ostrel Software",
+      "/Library/Speech/Ostrel Software",
+      "~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist",
+      "~/Library/Application Support/rid.ovazuvivavevav.Lexora",
+      "~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel",
+  };
+  const char* const linked[] = {"/Applications",         "/Library/Application Support",
+                                "/Library",              "~/Library/Preferences",
+                                "~/Library/Application Support", "~/Library"};
+  for (const char* folder : linked) {
+    SCOPED_TRACE(folder);
+    doubles::Harness h;  // deletes for real
+    for (const auto& item : items) h.tree.file(item);
+    const fs::path moved = h.tree.base() / "other disk" / "moved";
+    fs::create_directories(moved.parent_path());
+    fs::rename(h.tree.at(folder), moved);
+    h.tree.link(folder, moved);
+
+    h.remover.UninstallOstrel(true, true, true);
+
+    EXPECT_THAT(h.tree.present(items), testing::IsEmpty());
+    EXPECT_THAT(h.log.lines, testing::IsEmpty());
+    EXPECT_EQ(h.report.successes.size(), 1u);
+    EXPECT_THAT(h.report.alerts, testing::IsEmpty());
+    EXPECT_TRUE(fs::is_symlink(h.tree.at(folder)) && fs::is_directory(moved))
+        << "the link and what it points at stay";
+  }
+}
+
 namespace {
 
-constexpr StandardFolder kUserFolders[] = {StandardFolder::UserLibrary,
-                                           StandardFolder::UserPreferences,
-                                           StandardFolder::UserApplicationSupport};
+// Gives up, for the calling thread only, what lets root open any folder.
+// Capabilities belong to threads, so the rest of the process keeps them; a
+// user without them loses nothing.
+bool dropOverrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+  return syscall(SYS_capset, &header, data) == 0;
+}
 
-// The user's folders yield no item; each system-wide one is there when its
-// folder under `root` is.
-bool onlyUserFoldersAbsent(const platform::FileSystem& disk, const fs::path& root) {
-  for (const StandardFolder which : kUserFolders)
-    if (!disk.standardFolder(which).isAbsent()) return false;
-  const std::pair<StandardFolder, const char*> systemFolders[] = {
-      {StandardFolder::Applications, "Applications"},
-      {StandardFolder::SharedLibrary, "Library"},
-      {StandardFolder::SharedApplicationSupport, "Library/Application Support"}};
-  for (const auto& [which, relative] : systemFolders)
-    if (disk.standardFolder(which).isAbsent() == fs::is_directory(root / relative)) return false;
+// Runs `work` on a thread that permissions hold back; false when the thread
+// could not give up its overrides.
+bool runHeldBack(const std::function<void()>& work) {
+  bool dropped = false;
+  std::thread([&] {
+    dropped = dropOverrides();
+    if (dropped) work();
+  }).join();
+  return dropped;
+}
+
+enum class ListingFails { Never, AtOpening, AtReading };
+
+ListingFails whereListingFails(const fs::path& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return ListingFails::AtOpening;
+  errno = 0;
+  while (readdir(dir) != nullptr) {
+  }
+  const int error = errno;
+  closedir(dir);
+  return error != 0 ? ListingFails::AtReading : ListingFails::Never;
+}
+
+}  // namespace
+
+// A Preferences folder that cannot be listed may still hold the family's
+// settings: the listing raises, the step logs it, and the run ends in the
+// incomplete alert, never in "Settings have been deleted".
+TEST(RealFileSystem, AFolderThatCannotBeListedRaises) {
+  using Work = std::function<void()>;
+  struct Case {
+    const char* name;
+    ListingFails where;
+    int error;
+    // Runs the work where the folder cannot be listed so; false where it cannot here.
+    std::function<bool(const fs::path& folder, const Work&)> runBlocked;
+  };
+  const Case cases[] = {
+      {"it may not be read: it does not open", ListingFails::AtOpening, EACCES,
+       [](const fs::path& folder, const Work& work) {
+         fs::permissions(folder, fs::perms::none);
+         return runHeldBack(work);
+       }},
+      {"its disk fails: it opens, reading it fails", ListingFails::AtReading, EIO,
+       doubles::runOverBadDisk},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doubles::Harness h;  // deletes for real
+    const fs::path preferences = h.tree.at("~/Library/Preferences");
+    h.tree.file("~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist");
+    h.tree.folder("~/Library/Application Support/Lexora");
+    ListingFails where = ListingFails::Never;
+    const bool ran = c.runBlocked(preferences, [&] {
+      where = whereListingFails(preferences);
+      if (where == c.where) h.remover.UninstallOstrel(false, true, true);
+    });
+    fs::permissions(preferences, fs::perms::owner_all, fs::perm_options::add);
+    if (!ran || where != c.where) {
+      skipped += std::string(c.name) + "; ";
+      continue;
+    }
+
+    ASSERT_EQ(h.log.lines.size(), 1u);
+    EXPECT_THAT(h.log.lines[0], testing::StartsWith("frmMain.UninstallOstrel (4) Error (" +
+                                                    std::to_string(c.error) + "): "));
+    EXPECT_THAT(h.report.successes, testing::IsEmpty());
+    EXPECT_EQ(h.report.alerts.size(), 1u);
+    EXPECT_FALSE(h.tree.has("~/Library/Application Support/Lexora")) << "later steps go on";
+    EXPECT_TRUE(h.tree.has("~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"));
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "no way here to make a folder fail so: " << skipped;
+}
+
+namespace {
+
+// Where each standard folder lies, as written on a Mac.
+const std::pair<StandardFolder, std::string> kStandardFolders[] = {
+    {StandardFolder::Applications, "/Applications"},
+    {StandardFolder::SharedApplicationSupport, "/Library/Application Support"},
+    {StandardFolder::SharedLibrary, "/Library"},
+    {StandardFolder::UserLibrary, "~/Library"},
+    {StandardFolder::UserPreferences, "~/Library/Preferences"},
+    {StandardFolder::UserApplicationSupport, "~/Library/Application Support"},
+};
+
+// Each standard folder is the one under `root` or `home`, when that folder is
+// there; without a home the user's folders yield no item.
+bool foldersAre(const platform::FileSystem& disk, const fs::path& root,
+                const std::optional<fs::path>& home) {
+  for (const auto& [which, macPath] : kStandardFolders) {
+    const FileItem item = disk.standardFolder(which);
+    const bool inHome = macPath[0] == '~';
+    if (inHome && !home) {
+      if (!item.isAbsent()) return false;
+      continue;
+    }
+    const fs::path expected = (inHome ? *home : root) / macPath.substr(inHome ? 2 : 1);
+    if (item.isAbsent() ? fs::is_directory(expected) : item.path() != expected) return false;
+  }
   return true;
+}
+
+// The child's exit status, waiting at most `limit`; a child still running then
+// is ended and nullopt returned.
+std::optional<int> waitForChild(pid_t child, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
 }
 
 }  // namespace
@@ -120,29 +284,83 @@ bool onlyUserFoldersAbsent(const platform::FileSystem& disk, const fs::path& roo
 TEST(RealFileSystem, WithoutAHomeFolderOnlyTheUsersFoldersYieldNoItem) {
   doubles::MacTree tree;
   const platform::RealFileSystem homeless(tree.at("/"), std::nullopt);
-  EXPECT_TRUE(onlyUserFoldersAbsent(homeless, tree.at("/")));
+  EXPECT_TRUE(foldersAre(homeless, tree.at("/"), std::nullopt));
 }
 
-// HOME unset and a user id with no account, as containers run: the lookup
-// finds no home, and that is no error.
-TEST(RealFileSystem, TheCurrentUserMayHaveNoHomeFolder) {
-  if (geteuid() != 0) GTEST_SKIP() << "taking on a user id with no account needs root";
-  uid_t nobody = 61000;
-  while (getpwuid(nobody) != nullptr) ++nobody;
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    unsetenv("HOME");
-    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
-    try {
-      const auto disk = platform::RealFileSystem::forCurrentUser();
-      _exit(onlyUserFoldersAbsent(disk, "/") ? 0 : 1);
-    } catch (...) {
-      _exit(3);
+// An empty HOME is an unset one: the home folder comes from the user's account,
+// and a user id with no account, as containers run, or an account without a
+// home folder, has none, which is no error.
+TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking on a user id of the test's own needs root";
+  std::vector<uid_t> unused;
+  for (uid_t uid = 61000; unused.size() < 3; ++uid)
+    if (getpwuid(uid) == nullptr) unused.push_back(uid);
+  const uid_t withHome = unused[0], withoutHome = unused[1], noAccount = unused[2];
+  doubles::MacTree tree;
+  const fs::path home = tree.at("~/Library").parent_path();
+  fs::permissions(tree.base(), fs::perms::others_exec | fs::perms::group_exec,
+                  fs::perm_options::add);  // the user ids below must reach the home
+  // The system's accounts and two of the test's own, which the child puts in
+  // place of the system's list in a mount namespace of its own.
+  const fs::path accounts = tree.base() / "passwd";
+  fs::copy_file("/etc/passwd", accounts);
+  std::ofstream(accounts, std::ios::app)
+      << "lexora-fs-test:x:" << withHome << ':' << withHome << "::" << home.string()
+      << ":/bin/false\n"
+      << "lexora-fs-test-2:x:" << withoutHome << ':' << withoutHome << ":::/bin/false\n";
+
+  struct Case {
+    const char* homeVariable;  // nullptr: unset
+    uid_t uid;
+    std::optional<fs::path> home;  // expected
+  };
+  const Case cases[] = {{nullptr, withHome, home},      {"", withHome, home},
+                        {nullptr, noAccount, std::nullopt}, {"", noAccount, std::nullopt},
+                        {nullptr, withoutHome, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "HOME " << (c.homeVariable ? "empty" : "unset")
+                                    << ", user id " << c.uid);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (c.uid != noAccount &&
+          (unshare(CLONE_NEWNS) != 0 ||
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           mount(accounts.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0))
+        _exit(4);
+      if (c.homeVariable != nullptr) {
+        setenv("HOME", c.homeVariable, 1);
+      } else {
+        unsetenv("HOME");
+      }
+      if (setgid(c.uid) != 0 || setuid(c.uid) != 0) _exit(2);
+      try {
+        const auto disk = platform::RealFileSystem::forCurrentUser();
+        _exit(foldersAre(disk, "/", c.home) ? 0 : 1);
+      } catch (...) {
+        _exit(3);
+      }
     }
+    const std::optional<int> status = waitForChild(child, std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value()) << "the child did not end within 5 s";
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    if (WEXITSTATUS(*status) == 4) GTEST_SKIP() << "no mount namespace for an account of its own";
+    EXPECT_EQ(WEXITSTATUS(*status), 0)
+        << "2: cannot take on the id; 1: wrong folders; 3: raised";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot take on the id; 1: wrong folders; 3: raised";
+}
+
+// A lookup that yields no item must never read as an empty or missing place:
+// every use of the absent item raises, and the step that made it logs why.
+TEST(RealFileSystem, UsingAnAbsentItemRaises) {
+  const FileItem absent;
+  const std::pair<const char*, std::function<void()>> uses[] = {
+      {"exists", [&] { absent.exists(); }},
+      {"name", [&] { absent.name(); }},
+      {"nativePath", [&] { absent.nativePath(); }},
+      {"child", [&] { absent.child("x"); }},
+      {"forEachChild", [&] { absent.forEachChild([](const FileItem&) {}); }},
+  };
+  for (const auto& [use, run] : uses)
+    EXPECT_EQ(errorNumberOf(run), platform::NilObjectError::kNumber) << use;
 }

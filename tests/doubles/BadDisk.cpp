@@ -1,0 +1,116 @@
+#include "doubles/BadDisk.h"
+
+#include <fcntl.h>
+#include <linux/fuse.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace doubles {
+namespace {
+
+void reply(int device, uint64_t unique, int error, const void* body = nullptr, size_t size = 0) {
+  std::vector<char> message(sizeof(fuse_out_header) + size);
+  const fuse_out_header header{static_cast<uint32_t>(message.size()), -error, unique};
+  std::memcpy(message.data(), &header, sizeof header);
+  if (size != 0) std::memcpy(message.data() + sizeof header, body, size);
+  if (write(device, message.data(), message.size()) < 0) {
+    // The mount is gone: nobody waits for this answer.
+  }
+}
+
+// Answers the kernel's requests for the one folder there is: it has
+// attributes and opens, but every read of its entries fails.
+void serve(int device, const std::atomic<bool>& stop) {
+  std::vector<char> buffer(FUSE_MIN_READ_BUFFER + (1 << 20));
+  while (!stop) {
+    pollfd ready{device, POLLIN, 0};
+    if (poll(&ready, 1, 20) <= 0) continue;
+    const ssize_t got = read(device, buffer.data(), buffer.size());
+    if (got < 0 && errno == ENODEV) return;  // unmounted
+    if (got < static_cast<ssize_t>(sizeof(fuse_in_header))) continue;
+    fuse_in_header in;
+    std::memcpy(&in, buffer.data(), sizeof in);
+    switch (in.opcode) {
+      case FUSE_INIT: {
+        fuse_init_in asked;
+        std::memcpy(&asked, buffer.data() + sizeof in, sizeof asked);
+        fuse_init_out out{};
+        out.major = FUSE_KERNEL_VERSION;
+        out.minor = FUSE_KERNEL_MINOR_VERSION;
+        out.max_readahead = asked.max_readahead;
+        out.max_write = 4096;
+        reply(device, in.unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_GETATTR: {
+        fuse_attr_out out{};
+        out.attr.ino = FUSE_ROOT_ID;
+        out.attr.mode = S_IFDIR | 0755;
+        out.attr.nlink = 2;
+        reply(device, in.unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_OPENDIR: {
+        const fuse_open_out out{1, 0, 0};
+        reply(device, in.unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_READDIR:
+      case FUSE_READDIRPLUS:
+        reply(device, in.unique, EIO);
+        break;
+      case FUSE_LOOKUP:
+        reply(device, in.unique, ENOENT);
+        break;
+      case FUSE_RELEASEDIR:
+        reply(device, in.unique, 0);
+        break;
+      case FUSE_FORGET:
+      case FUSE_BATCH_FORGET:
+      case FUSE_INTERRUPT:
+        break;  // no answer is expected
+      default:
+        reply(device, in.unique, ENOSYS);
+    }
+  }
+}
+
+}  // namespace
+
+bool runOverBadDisk(const std::filesystem::path& folder, const std::function<void()>& work) {
+  bool ran = false;
+  std::thread([&] {
+    // A mount namespace belongs to the thread that makes it: the mount below
+    // is seen here and by the children started from here, and goes with them.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return;
+    const int device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (device < 0) return;
+    const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=" +
+                                std::to_string(getuid()) + ",group_id=" + std::to_string(getgid());
+    std::atomic<bool> stop = false;
+    std::thread server(serve, device, std::cref(stop));
+    if (mount("lexora-bad-disk", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) ==
+        0) {
+      work();
+      ran = true;
+      umount2(folder.c_str(), MNT_DETACH);
+    }
+    stop = true;
+    server.join();
+    close(device);
+  }).join();
+  return ran;
+}
+
+}  // namespace doubles
