@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "doubles/Bundles.h"
+#include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
 #include "doubles/Harness.h"
 
@@ -31,10 +33,7 @@ std::string swapCase(std::string text) {
 class KillProcessWithID : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (pid_t pid : children_) {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    for (pid_t pid : children_) doubles::killAndReap(pid);
   }
   pid_t start(const std::string& identifier, const std::string& bundleName) {
     auto bundle = doubles::makeBundle(h_.tree.base(), bundleName, identifier);
@@ -42,13 +41,18 @@ class KillProcessWithID : public ::testing::Test {
     children_.push_back(pid);
     return pid;
   }
-  // Waits for the child; true when SIGKILL ended it.
-  bool endedBySigkill(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
+  // Waits for the child until `by`; true when SIGKILL ended it. One still running
+  // then was left running: it fails the test, and is killed.
+  bool endedBySigkill(pid_t pid, doubles::ChildClock::time_point by) {
+    const auto status = doubles::reapBy(pid, by);
     std::erase(children_, pid);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!status) {
+      ADD_FAILURE() << "process " << pid << " was still running, or was no child of this test";
+      return false;
+    }
+    return WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
   }
+  bool endedBySigkill(pid_t pid) { return endedBySigkill(pid, doubles::ChildClock::now() + doubles::kChildPatience); }
   bool stillRunning(pid_t pid) {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == 0;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "doubles/Bundles.h"
+#include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
 #include "platform/Errors.h"
 #include "platform/Processes.h"
@@ -228,10 +229,7 @@ TEST(BundleIdentifierForExecutable, NeverOpensAFifoRenamedOverTheInfoPlist) {
   ASSERT_GT(writer, 0) << std::strerror(errno);
   struct Reap {
     pid_t pid;
-    ~Reap() {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    ~Reap() { doubles::killAndReap(pid); }
   } reap{writer};
   ASSERT_TRUE(awaitBlockedInOpen(writer)) << "the writer never blocked in open()";
 
@@ -272,10 +270,7 @@ class SystemProcessesTest : public ::testing::Test {
   void SetUp() override { bundle_ = makeBundle(dir_.path, "Foo.app", id_); }
 
   void TearDown() override {
-    for (pid_t pid : children_) {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    for (pid_t pid : children_) doubles::killAndReap(pid);
   }
 
   pid_t start() {
@@ -284,12 +279,11 @@ class SystemProcessesTest : public ::testing::Test {
     return pid;
   }
 
-  // Waits for a child to end; its wait status.
-  int reap(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    children_.erase(std::find(children_.begin(), children_.end(), pid));
-    return status;
+  // Waits a while for a child to end; its wait status, or nothing when it still ran
+  // (it is killed then).
+  std::optional<int> reap(pid_t pid) {
+    std::erase(children_, pid);
+    return doubles::reapWithin(pid);
   }
 
   static bool running(pid_t pid) {
@@ -335,8 +329,9 @@ TEST_F(SystemProcessesTest, KillEndsTheLowerPidUnderTheCursorAndNoOther) {
   ASSERT_TRUE(seek(*cursor));
 
   EXPECT_EQ(cursor->kill(), 0);
-  const int status = reap(std::min(a, b));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  const auto status = reap(std::min(a, b));
+  ASSERT_TRUE(status) << "the lower pid was still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << "status " << *status;
   EXPECT_TRUE(running(std::max(a, b)));
   EXPECT_EQ(countOurs(), 1);
 }
@@ -353,7 +348,7 @@ TEST_F(SystemProcessesTest, ProcessThatEndedUnderTheCursorHasNoIdentifierAndCann
   auto cursor = platform::SystemProcessTable().open();
   ASSERT_TRUE(seek(*cursor));
   ::kill(pid, SIGKILL);
-  reap(pid);
+  ASSERT_TRUE(reap(pid)) << "SIGKILL did not end the child";
 
   EXPECT_EQ(cursor->bundleID(), "");
   EXPECT_EQ(cursor->kill(), ESRCH);
