@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,8 +80,9 @@ constexpr std::size_t kInfoPlistLimit = std::size_t{1} << 20;
 
 // Flat: raw beside MacOS/ in the bundle folder itself, a lookalike with no Contents/.
 // AtLimit, PastLimit: a valid plist with identifier kId, padded to kInfoPlistLimit bytes
-// and to one byte more. Linked: a symlink to a bundle's valid Info.plist elsewhere.
-enum class Info { Xml, Binary, Missing, Folder, Raw, Flat, Fifo, DevZero, AtLimit, PastLimit, Linked };
+// and to one byte more. Huge: a sparse file of a terabyte. Linked: a symlink to a bundle's
+// valid Info.plist elsewhere. Unreadable: a link to a regular file whose reads fail.
+enum class Info { Xml, Binary, Missing, Folder, Raw, Flat, Fifo, DevZero, AtLimit, PastLimit, Huge, Linked, Unreadable };
 
 struct BundleCase {
   const char* label;
@@ -131,7 +133,10 @@ const BundleCase kBundleCases[] = {
     {"empty", "Foo.app", Info::Raw, "", "Foo.app/Contents/MacOS/Foo", ""},
     {"valid plist just at the size limit", "Foo.app", Info::AtLimit, nullptr, "Foo.app/Contents/MacOS/Foo", kId},
     {"valid plist one byte past the limit", "Foo.app", Info::PastLimit, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
+    {"sparse Info.plist of a terabyte", "Foo.app", Info::Huge, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
     {"Info.plist a link to a valid plist", "Foo.app", Info::Linked, nullptr, "Foo.app/Contents/MacOS/Foo", kId},
+    {"Info.plist a link to a file that fails to read", "Foo.app", Info::Unreadable, nullptr,
+     "Foo.app/Contents/MacOS/Foo", ""},
     // Last, as reading these blocks for ever or eats memory until it runs out.
     {"Info.plist a FIFO nobody writes", "Foo.app", Info::Fifo, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
     {"Info.plist a link to an endless device", "Foo.app", Info::DevZero, nullptr, "Foo.app/Contents/MacOS/Foo",
@@ -170,7 +175,9 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
     case Info::DevZero:
     case Info::AtLimit:
     case Info::PastLimit:
+    case Info::Huge:
     case Info::Linked:
+    case Info::Unreadable:
       fs::create_directories(contents / "MacOS");
       break;
   }
@@ -188,8 +195,16 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
     case Info::PastLimit:
       std::ofstream(info, std::ios::binary) << paddedPlist(kInfoPlistLimit + (c.info == Info::PastLimit));
       break;
+    case Info::Huge:
+      std::ofstream(info, std::ios::binary) << paddedPlist(kInfoPlistLimit);
+      fs::resize_file(info, std::uintmax_t{1} << 40);
+      break;
     case Info::Linked:
       fs::create_symlink(makeBundle(dir / "elsewhere", "Real.app", kId) / "Contents" / "Info.plist", info);
+      break;
+    case Info::Unreadable:
+      // A regular file of the kernel's: the reader's own memory, unmapped at offset 0.
+      fs::create_symlink("/proc/self/mem", info);
       break;
     default:
       break;
@@ -378,6 +393,10 @@ TEST(SystemProcessCursor, RaisesWhenNotOnAProcess) {
   EXPECT_FALSE(cursor->next());
   EXPECT_THROW(cursor->bundleID(), platform::PlatformError);
   EXPECT_THROW(cursor->kill(), platform::PlatformError);
+
+  // Walked to its end, it starts over from the first process.
+  ASSERT_TRUE(cursor->first());
+  EXPECT_NO_THROW(cursor->bundleID());
 }
 
 }  // namespace
