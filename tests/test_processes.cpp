@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@
 #include "doubles/FifoWriter.h"
 #include "platform/Errors.h"
 #include "platform/Processes.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using doubles::awaitBlockedInOpen;
@@ -82,7 +85,10 @@ constexpr std::size_t kInfoPlistLimit = std::size_t{1} << 20;
 // AtLimit, PastLimit: a valid plist with identifier kId, padded to kInfoPlistLimit bytes
 // and to one byte more. Huge: a sparse file of a terabyte. Linked: a symlink to a bundle's
 // valid Info.plist elsewhere. Unreadable: a link to a regular file whose reads fail.
-enum class Info { Xml, Binary, Missing, Folder, Raw, Flat, Fifo, DevZero, AtLimit, PastLimit, Huge, Linked, Unreadable };
+// Longer: a link to a regular file holding a valid plist with kId that says it is empty.
+enum class Info {
+  Xml, Binary, Missing, Folder, Raw, Flat, Fifo, DevZero, AtLimit, PastLimit, Huge, Linked, Unreadable, Longer
+};
 
 struct BundleCase {
   const char* label;
@@ -137,6 +143,8 @@ const BundleCase kBundleCases[] = {
     {"Info.plist a link to a valid plist", "Foo.app", Info::Linked, nullptr, "Foo.app/Contents/MacOS/Foo", kId},
     {"Info.plist a link to a file that fails to read", "Foo.app", Info::Unreadable, nullptr,
      "Foo.app/Contents/MacOS/Foo", ""},
+    {"Info.plist a link to a file longer than its size says", "Foo.app", Info::Longer, nullptr,
+     "Foo.app/Contents/MacOS/Foo", kId},
     // Last, as reading these blocks for ever or eats memory until it runs out.
     {"Info.plist a FIFO nobody writes", "Foo.app", Info::Fifo, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
     {"Info.plist a link to an endless device", "Foo.app", Info::DevZero, nullptr, "Foo.app/Contents/MacOS/Foo",
@@ -152,7 +160,17 @@ std::string paddedPlist(std::size_t size) {
   return head + std::string(size - head.size() - tail.size(), ' ') + tail;
 }
 
-void makeCase(const fs::path& dir, const BundleCase& c) {
+// Runs /bin/sleep under the name `argv0`, which its /proc/<pid>/cmdline then holds.
+pid_t startNamed(const std::string& argv0) {
+  const char* argv[] = {argv0.c_str(), "30", nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, const_cast<char**>(argv), environ);
+  if (rc != 0) throw std::runtime_error(std::string("/bin/sleep cannot be started: ") + std::strerror(rc));
+  return pid;
+}
+
+// Any process the case needs goes into `children`.
+void makeCase(const fs::path& dir, const BundleCase& c, std::vector<pid_t>& children) {
   const fs::path contents = dir / c.bundle / "Contents";
   const fs::path info = contents / "Info.plist";
   switch (c.info) {
@@ -178,6 +196,7 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
     case Info::Huge:
     case Info::Linked:
     case Info::Unreadable:
+    case Info::Longer:
       fs::create_directories(contents / "MacOS");
       break;
   }
@@ -206,6 +225,15 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
       // A regular file of the kernel's: the reader's own memory, unmapped at offset 0.
       fs::create_symlink("/proc/self/mem", info);
       break;
+    case Info::Longer: {
+      // The kernel's files say they are empty, as a file that grows after its size was
+      // taken is longer than it said: a process's command line, here a plist.
+      const std::string plist =
+          std::string("<plist><dict><key>CFBundleIdentifier</key><string>") + kId + "</string></dict></plist>";
+      children.push_back(startNamed(plist));
+      fs::create_symlink("/proc/" + std::to_string(children.back()) + "/cmdline", info);
+      break;
+    }
     default:
       break;
   }
@@ -213,11 +241,12 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
 
 TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
   const TempFolder root;
+  doubles::ReapedAtEnd children;
   for (size_t i = 0; i < std::size(kBundleCases); ++i) {
     const BundleCase& c = kBundleCases[i];
     SCOPED_TRACE(c.label);
     const fs::path dir = root.path / std::to_string(i);
-    makeCase(dir, c);
+    makeCase(dir, c, children.pids);
     const std::string executable = (dir / c.executable).string();
     const auto id = finishedWithin([executable] { return platform::bundleIdentifierForExecutable(executable); });
     if (!id) {
@@ -242,10 +271,7 @@ TEST(BundleIdentifierForExecutable, NeverOpensAFifoRenamedOverTheInfoPlist) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
   const pid_t writer = startFifoWriter(fifo);
   ASSERT_GT(writer, 0) << std::strerror(errno);
-  struct Reap {
-    pid_t pid;
-    ~Reap() { doubles::killAndReap(pid); }
-  } reap{writer};
+  const doubles::ReapedAtEnd reap{{writer}};
   ASSERT_TRUE(awaitBlockedInOpen(writer)) << "the writer never blocked in open()";
 
   std::atomic<bool> stop{false};

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace doubles {
 
@@ -27,5 +28,13 @@ inline std::optional<int> reapWithin(pid_t pid, ChildClock::duration limit = kCh
 // Ends child `pid` by SIGKILL and reaps it, within kChildPatience: for clean-up.
 // A pid that is no running child of this process is left alone.
 void killAndReap(pid_t pid);
+
+// A test's children, each killed and reaped as this goes, however the test ends.
+struct ReapedAtEnd {
+  std::vector<pid_t> pids;
+  ~ReapedAtEnd() {
+    for (pid_t pid : pids) killAndReap(pid);
+  }
+};
 
 }  // namespace doubles
