@@ -160,13 +160,22 @@ std::string paddedPlist(std::size_t size) {
   return head + std::string(size - head.size() - tail.size(), ' ') + tail;
 }
 
-// Runs /bin/sleep under the name `argv0`, which its /proc/<pid>/cmdline then holds.
-pid_t startNamed(const std::string& argv0) {
+// Runs /bin/sleep under the name `argv0`; returns once its /proc/<pid>/cmdline holds
+// that name. The kernel lets posix_spawn return before it has set the new command line.
+pid_t startNamed(const std::string& argv0, std::vector<pid_t>& children) {
   const char* argv[] = {argv0.c_str(), "30", nullptr};
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, const_cast<char**>(argv), environ);
   if (rc != 0) throw std::runtime_error(std::string("/bin/sleep cannot be started: ") + std::strerror(rc));
-  return pid;
+  children.push_back(pid);
+  const std::string cmdline = "/proc/" + std::to_string(pid) + "/cmdline";
+  for (int i = 0; i < 1000; ++i) {
+    std::string shown;
+    std::getline(std::ifstream(cmdline), shown, '\0');
+    if (shown == argv0) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  throw std::runtime_error(cmdline + " never showed the name it was started under");
 }
 
 // Any process the case needs goes into `children`.
@@ -230,8 +239,7 @@ void makeCase(const fs::path& dir, const BundleCase& c, std::vector<pid_t>& chil
       // taken is longer than it said: a process's command line, here a plist.
       const std::string plist =
           std::string("<plist><dict><key>CFBundleIdentifier</key><string>") + kId + "</string></dict></plist>";
-      children.push_back(startNamed(plist));
-      fs::create_symlink("/proc/" + std::to_string(children.back()) + "/cmdline", info);
+      fs::create_symlink("/proc/" + std::to_string(startNamed(plist, children)) + "/cmdline", info);
       break;
     }
     default:
