@@ -52,10 +52,11 @@ class FileDescriptor {
   int fd_;
 };
 
-int openRetrying(const char* path, int flags) {
+// `path` taken from the folder open as `dir`, or from the working folder for AT_FDCWD.
+int openRetrying(int dir, const char* path, int flags) {
   int fd;
   do {
-    fd = ::open(path, flags);
+    fd = ::openat(dir, path, flags);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -89,15 +90,19 @@ FileDescriptor openRegularFile(const fs::path& path, std::size_t limit) {
   // the user on the Mac, so that is no more than the user could open anyway.
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0 || !regularSize(named, limit)) return FileDescriptor(-1);
-  return FileDescriptor(openRetrying(path.c_str(), kReadFlags));
+  return FileDescriptor(openRetrying(AT_FDCWD, path.c_str(), kReadFlags));
 #else
   // An O_PATH descriptor pins the very file the name leads to without opening it;
   // reopening it through /proc then opens that file and no other, whatever is
-  // renamed over the name meanwhile.
-  const FileDescriptor pinned(openRetrying(path.c_str(), O_PATH | O_CLOEXEC));
+  // renamed over the name meanwhile. The folder is opened first and the name looked
+  // up in it: a bundle may lie so deep that its executable's path is just within
+  // the longest path the kernel takes, and the Info.plist's one byte past it.
+  const FileDescriptor folder(openRetrying(AT_FDCWD, path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return FileDescriptor(-1);
+  const FileDescriptor pinned(openRetrying(folder.get(), path.filename().c_str(), O_PATH | O_CLOEXEC));
   if (pinned.get() < 0 || !regularSizeWithin(pinned.get(), limit)) return FileDescriptor(-1);
   const std::string reopen = "/proc/self/fd/" + std::to_string(pinned.get());
-  return FileDescriptor(openRetrying(reopen.c_str(), kReadFlags));
+  return FileDescriptor(openRetrying(AT_FDCWD, reopen.c_str(), kReadFlags));
 #endif
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // The running processes, walked with a cursor in ascending pid order.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace platform {
+
+// Linux: the room for the first read of a process's executable path; a path that
+// fills it is read again into twice the room, as often as it takes.
+inline constexpr std::size_t kExecutablePathFirstRead = 256;
 
 class ProcessCursor {
  public:

@@ -6,14 +6,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "doubles/Bundles.h"
+#include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
 #include "doubles/Harness.h"
+#include "platform/Processes.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -31,10 +39,7 @@ std::string swapCase(std::string text) {
 class KillProcessWithID : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (pid_t pid : children_) {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    for (pid_t pid : children_) doubles::killAndReap(pid);
   }
   pid_t start(const std::string& identifier, const std::string& bundleName) {
     auto bundle = doubles::makeBundle(h_.tree.base(), bundleName, identifier);
@@ -42,13 +47,18 @@ class KillProcessWithID : public ::testing::Test {
     children_.push_back(pid);
     return pid;
   }
-  // Waits for the child; true when SIGKILL ended it.
-  bool endedBySigkill(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
+  // Waits for the child until `by`; true when SIGKILL ended it. One still running
+  // then was left running: it fails the test, and is killed.
+  bool endedBySigkill(pid_t pid, doubles::ChildClock::time_point by) {
+    const auto status = doubles::reapBy(pid, by);
     std::erase(children_, pid);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!status) {
+      ADD_FAILURE() << "process " << pid << " was still running, or was no child of this test";
+      return false;
+    }
+    return WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
   }
+  bool endedBySigkill(pid_t pid) { return endedBySigkill(pid, doubles::ChildClock::now() + doubles::kChildPatience); }
   bool stillRunning(pid_t pid) {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == 0;
@@ -143,6 +153,48 @@ TEST_F(KillProcessWithID, EndsAProductWhoseExecutableWasRemovedOrReplaced) {
 
     EXPECT_TRUE(endedBySigkill(pid));
   }
+  EXPECT_THAT(h_.log.lines, IsEmpty());
+}
+
+// `folder` with folders added below it, none with a name over 200 bytes, until
+// its path is `length` bytes long.
+std::filesystem::path deepen(std::filesystem::path folder, std::size_t length) {
+  while (folder.native().size() < length) {
+    const std::size_t room = length - folder.native().size() - 1;  // after the '/'
+    std::size_t name = std::min<std::size_t>(room, 200);
+    if (room - name == 1) --name;  // else the next name would be empty
+    folder /= std::string(name, 'd');
+  }
+  return folder;
+}
+
+// A product may run from folders nested however deep. Its executable's path is
+// read whole at every length around the first read's room, up to the longest
+// path a program can be started from.
+TEST_F(KillProcessWithID, EndsAProductRunningFromADeepFolder) {
+  constexpr std::size_t first = platform::kExecutablePathFirstRead;
+  const std::string tail = "/Deep.app/Contents/MacOS/Foo";
+  const auto base = std::filesystem::canonical(h_.tree.base());
+  std::vector<std::pair<std::size_t, pid_t>> started;
+  for (const std::size_t length : {first - 1, first, first + 1, 2 * first + 1, std::size_t{PATH_MAX - 1}}) {
+    SCOPED_TRACE(length);
+    const std::string id = doubles::uniqueBundleID();
+    const auto folder = deepen(base / std::to_string(length), length - tail.size());
+    std::filesystem::create_directories(folder);
+    // Made apart and moved in: the Info.plist's own path may run past the longest.
+    std::filesystem::rename(doubles::makeBundle(base / "made" / std::to_string(length), "Deep.app", id),
+                            folder / "Deep.app");
+    const pid_t pid = doubles::startInBundle(folder / "Deep.app", "Foo");
+    children_.push_back(pid);
+
+    std::string link(PATH_MAX + 1, '\0');
+    const std::string proc = "/proc/" + std::to_string(pid) + "/exe";
+    ASSERT_EQ(readlink(proc.c_str(), link.data(), link.size()), static_cast<ssize_t>(length)) << std::strerror(errno);
+    started.emplace_back(length, pid);
+    remover_.KillProcessWithID(id);
+  }
+  const auto by = doubles::ChildClock::now() + doubles::kChildPatience;
+  for (const auto& [length, pid] : started) EXPECT_TRUE(endedBySigkill(pid, by)) << length << " bytes";
   EXPECT_THAT(h_.log.lines, IsEmpty());
 }
 

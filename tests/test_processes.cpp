@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +26,12 @@
 #include <vector>
 
 #include "doubles/Bundles.h"
+#include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
 #include "platform/Errors.h"
 #include "platform/Processes.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using doubles::awaitBlockedInOpen;
@@ -78,8 +83,12 @@ constexpr std::size_t kInfoPlistLimit = std::size_t{1} << 20;
 
 // Flat: raw beside MacOS/ in the bundle folder itself, a lookalike with no Contents/.
 // AtLimit, PastLimit: a valid plist with identifier kId, padded to kInfoPlistLimit bytes
-// and to one byte more. Linked: a symlink to a bundle's valid Info.plist elsewhere.
-enum class Info { Xml, Binary, Missing, Folder, Raw, Flat, Fifo, DevZero, AtLimit, PastLimit, Linked };
+// and to one byte more. Huge: a sparse file of a terabyte. Linked: a symlink to a bundle's
+// valid Info.plist elsewhere. Unreadable: a link to a regular file whose reads fail.
+// Longer: a link to a regular file holding a valid plist with kId that says it is empty.
+enum class Info {
+  Xml, Binary, Missing, Folder, Raw, Flat, Fifo, DevZero, AtLimit, PastLimit, Huge, Linked, Unreadable, Longer
+};
 
 struct BundleCase {
   const char* label;
@@ -130,7 +139,12 @@ const BundleCase kBundleCases[] = {
     {"empty", "Foo.app", Info::Raw, "", "Foo.app/Contents/MacOS/Foo", ""},
     {"valid plist just at the size limit", "Foo.app", Info::AtLimit, nullptr, "Foo.app/Contents/MacOS/Foo", kId},
     {"valid plist one byte past the limit", "Foo.app", Info::PastLimit, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
+    {"sparse Info.plist of a terabyte", "Foo.app", Info::Huge, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
     {"Info.plist a link to a valid plist", "Foo.app", Info::Linked, nullptr, "Foo.app/Contents/MacOS/Foo", kId},
+    {"Info.plist a link to a file that fails to read", "Foo.app", Info::Unreadable, nullptr,
+     "Foo.app/Contents/MacOS/Foo", ""},
+    {"Info.plist a link to a file longer than its size says", "Foo.app", Info::Longer, nullptr,
+     "Foo.app/Contents/MacOS/Foo", kId},
     // Last, as reading these blocks for ever or eats memory until it runs out.
     {"Info.plist a FIFO nobody writes", "Foo.app", Info::Fifo, nullptr, "Foo.app/Contents/MacOS/Foo", ""},
     {"Info.plist a link to an endless device", "Foo.app", Info::DevZero, nullptr, "Foo.app/Contents/MacOS/Foo",
@@ -146,7 +160,26 @@ std::string paddedPlist(std::size_t size) {
   return head + std::string(size - head.size() - tail.size(), ' ') + tail;
 }
 
-void makeCase(const fs::path& dir, const BundleCase& c) {
+// Runs /bin/sleep under the name `argv0`; returns once its /proc/<pid>/cmdline holds
+// that name. The kernel lets posix_spawn return before it has set the new command line.
+pid_t startNamed(const std::string& argv0, std::vector<pid_t>& children) {
+  const char* argv[] = {argv0.c_str(), "30", nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, const_cast<char**>(argv), environ);
+  if (rc != 0) throw std::runtime_error(std::string("/bin/sleep cannot be started: ") + std::strerror(rc));
+  children.push_back(pid);
+  const std::string cmdline = "/proc/" + std::to_string(pid) + "/cmdline";
+  for (int i = 0; i < 1000; ++i) {
+    std::string shown;
+    std::getline(std::ifstream(cmdline), shown, '\0');
+    if (shown == argv0) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  throw std::runtime_error(cmdline + " never showed the name it was started under");
+}
+
+// Any process the case needs goes into `children`.
+void makeCase(const fs::path& dir, const BundleCase& c, std::vector<pid_t>& children) {
   const fs::path contents = dir / c.bundle / "Contents";
   const fs::path info = contents / "Info.plist";
   switch (c.info) {
@@ -169,7 +202,10 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
     case Info::DevZero:
     case Info::AtLimit:
     case Info::PastLimit:
+    case Info::Huge:
     case Info::Linked:
+    case Info::Unreadable:
+    case Info::Longer:
       fs::create_directories(contents / "MacOS");
       break;
   }
@@ -187,9 +223,25 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
     case Info::PastLimit:
       std::ofstream(info, std::ios::binary) << paddedPlist(kInfoPlistLimit + (c.info == Info::PastLimit));
       break;
+    case Info::Huge:
+      std::ofstream(info, std::ios::binary) << paddedPlist(kInfoPlistLimit);
+      fs::resize_file(info, std::uintmax_t{1} << 40);
+      break;
     case Info::Linked:
       fs::create_symlink(makeBundle(dir / "elsewhere", "Real.app", kId) / "Contents" / "Info.plist", info);
       break;
+    case Info::Unreadable:
+      // A regular file of the kernel's: the reader's own memory, unmapped at offset 0.
+      fs::create_symlink("/proc/self/mem", info);
+      break;
+    case Info::Longer: {
+      // The kernel's files say they are empty, as a file that grows after its size was
+      // taken is longer than it said: a process's command line, here a plist.
+      const std::string plist =
+          std::string("<plist><dict><key>CFBundleIdentifier</key><string>") + kId + "</string></dict></plist>";
+      fs::create_symlink("/proc/" + std::to_string(startNamed(plist, children)) + "/cmdline", info);
+      break;
+    }
     default:
       break;
   }
@@ -197,11 +249,12 @@ void makeCase(const fs::path& dir, const BundleCase& c) {
 
 TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
   const TempFolder root;
+  doubles::ReapedAtEnd children;
   for (size_t i = 0; i < std::size(kBundleCases); ++i) {
     const BundleCase& c = kBundleCases[i];
     SCOPED_TRACE(c.label);
     const fs::path dir = root.path / std::to_string(i);
-    makeCase(dir, c);
+    makeCase(dir, c, children.pids);
     const std::string executable = (dir / c.executable).string();
     const auto id = finishedWithin([executable] { return platform::bundleIdentifierForExecutable(executable); });
     if (!id) {
@@ -226,13 +279,7 @@ TEST(BundleIdentifierForExecutable, NeverOpensAFifoRenamedOverTheInfoPlist) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
   const pid_t writer = startFifoWriter(fifo);
   ASSERT_GT(writer, 0) << std::strerror(errno);
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{writer};
+  const doubles::ReapedAtEnd reap{{writer}};
   ASSERT_TRUE(awaitBlockedInOpen(writer)) << "the writer never blocked in open()";
 
   std::atomic<bool> stop{false};
@@ -272,10 +319,7 @@ class SystemProcessesTest : public ::testing::Test {
   void SetUp() override { bundle_ = makeBundle(dir_.path, "Foo.app", id_); }
 
   void TearDown() override {
-    for (pid_t pid : children_) {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    for (pid_t pid : children_) doubles::killAndReap(pid);
   }
 
   pid_t start() {
@@ -284,12 +328,11 @@ class SystemProcessesTest : public ::testing::Test {
     return pid;
   }
 
-  // Waits for a child to end; its wait status.
-  int reap(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    children_.erase(std::find(children_.begin(), children_.end(), pid));
-    return status;
+  // Waits a while for a child to end; its wait status, or nothing when it still ran
+  // (it is killed then).
+  std::optional<int> reap(pid_t pid) {
+    std::erase(children_, pid);
+    return doubles::reapWithin(pid);
   }
 
   static bool running(pid_t pid) {
@@ -335,8 +378,9 @@ TEST_F(SystemProcessesTest, KillEndsTheLowerPidUnderTheCursorAndNoOther) {
   ASSERT_TRUE(seek(*cursor));
 
   EXPECT_EQ(cursor->kill(), 0);
-  const int status = reap(std::min(a, b));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  const auto status = reap(std::min(a, b));
+  ASSERT_TRUE(status) << "the lower pid was still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << "status " << *status;
   EXPECT_TRUE(running(std::max(a, b)));
   EXPECT_EQ(countOurs(), 1);
 }
@@ -353,7 +397,7 @@ TEST_F(SystemProcessesTest, ProcessThatEndedUnderTheCursorHasNoIdentifierAndCann
   auto cursor = platform::SystemProcessTable().open();
   ASSERT_TRUE(seek(*cursor));
   ::kill(pid, SIGKILL);
-  reap(pid);
+  ASSERT_TRUE(reap(pid)) << "SIGKILL did not end the child";
 
   EXPECT_EQ(cursor->bundleID(), "");
   EXPECT_EQ(cursor->kill(), ESRCH);
@@ -383,6 +427,10 @@ TEST(SystemProcessCursor, RaisesWhenNotOnAProcess) {
   EXPECT_FALSE(cursor->next());
   EXPECT_THROW(cursor->bundleID(), platform::PlatformError);
   EXPECT_THROW(cursor->kill(), platform::PlatformError);
+
+  // Walked to its end, it starts over from the first process.
+  ASSERT_TRUE(cursor->first());
+  EXPECT_NO_THROW(cursor->bundleID());
 }
 
 }  // namespace
