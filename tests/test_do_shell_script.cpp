@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -374,11 +377,33 @@ TEST_F(ShellScriptRunnerTest, AnInterpreterGetsTheScriptAsWrittenAndItsErrorIsRe
   }
 }
 
+// Until destroyed, every descriptor this process may open is taken.
+class NoDescriptorsLeft {
+ public:
+  NoDescriptorsLeft() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(low.rlim_cur, 64);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+  }
+  ~NoDescriptorsLeft() {
+    for (int fd : taken_) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  NoDescriptorsLeft(const NoDescriptorsLeft&) = delete;
+  NoDescriptorsLeft& operator=(const NoDescriptorsLeft&) = delete;
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
 // A program that cannot be started, or that a signal ends, never reads as
 // success: neither the interpreter, nor /bin/sh, nor pkexec in front of it.
 TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
   enum class Via { Interpreter, Shell, Pkexec };
-  enum class Program { Runs, Missing, NotExecutable, EnvironmentTooLarge };
+  enum class Program { Runs, Missing, NotExecutable, EnvironmentTooLarge, NoDescriptorsLeft };
   struct Case {
     const char* label;
     Via via;
@@ -401,6 +426,8 @@ TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
        Outcome::DidNotRun, 128 + SIGTERM, "osascript ended with status 143."},
       {"shell given too large an environment", Via::Shell, Program::EnvironmentTooLarge, "",
        Outcome::DidNotRun, E2BIG, "/bin/sh cannot be started: Argument list too long"},
+      {"shell with no descriptors left", Via::Shell, Program::NoDescriptorsLeft, "",
+       Outcome::DidNotRun, EMFILE, "/bin/sh cannot be started: Too many open files"},
       {"command kills its shell", Via::Shell, Program::Runs, "kill -KILL $$; ",
        Outcome::CommandFailed, 128 + SIGKILL, "The command exited with status 137."},
       {"command terminates its shell", Via::Shell, Program::Runs, "kill -TERM $$; ",
@@ -433,7 +460,10 @@ TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
     // Over what the system passes to a program it starts, so the start fails.
     if (c.program == Program::EnvironmentTooLarge)
       setenv(kOversized, std::string(256 * 1024, 'x').c_str(), 1);
+    std::optional<NoDescriptorsLeft> noDescriptors;
+    if (c.program == Program::NoDescriptorsLeft) noDescriptors.emplace();
     const platform::ScriptResult result = run(options, source);
+    noDescriptors.reset();
     unsetenv(kOversized);
 
     std::string message = c.message;
