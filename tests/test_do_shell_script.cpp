@@ -280,11 +280,21 @@ TEST_F(ShellScriptRunnerTest, RunsTheSystemsRmWhateverThePath) {
   const doubles::WorkingFolder inPlanted(planted);
   setenv("PATH", (planted.string() + "::" + savedPath).c_str(), 1);
 
+  const fs::path seen = dir_ / "path-seen";
   for (bool admin : {true, false}) {
     SCOPED_TRACE(admin ? "with administrator privileges" : "plain");
     touch(target_);
     expectResult(run({true, "", ""}, deletionScript({target_}, admin)), Outcome::Succeeded, 0, "");
     EXPECT_FALSE(fs::exists(target_));
+    // Nor does the shell fall back on a search path of its own choosing.
+    fs::remove(seen);
+    expectResult(run({true, "", ""}, R"(do shell script "printenv PATH > " & quoted form of POSIX path of ")" +
+                                         seen.string() + "\"" + (admin ? " with administrator privileges" : "")),
+                 Outcome::Succeeded, 0, "");
+    std::ifstream in(seen);
+    std::string searched;
+    std::getline(in, searched);
+    EXPECT_EQ(searched, "/usr/bin:/bin:/usr/sbin:/sbin");
   }
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_FALSE(fs::exists(ran));
