@@ -84,6 +84,7 @@ const ParseCase kParseCases[] = {
     {"EmptyPath", R"#(do shell script "rm -rf " & quoted form of POSIX path of "")#", std::nullopt},
     {"UnknownEscape", R"(do shell script "rm -rf \q")", std::nullopt},
     {"UnterminatedLiteral", R"(do shell script "rm -rf /)", std::nullopt},
+    {"UnterminatedLiteralReadAsAdminClause", R"(do shell script " with administrator privileges)", std::nullopt},
     {"LiteralEndingInBackslash", R"(do shell script "abc\)", std::nullopt},
     {"TrailingText", R"(do shell script "" with administrator privileges now)", std::nullopt},
     {"TrailingBlank", R"(do shell script "" )", std::nullopt},
