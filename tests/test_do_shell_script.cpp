@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -9,9 +14,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doubles/Deadline.h"
+#include "doubles/InterruptingSignal.h"
 #include "doubles/WorkingFolder.h"
 #include "platform/DoShellScript.h"
 #include "platform/ShellScriptRunner.h"
@@ -77,6 +84,7 @@ const ParseCase kParseCases[] = {
     {"EmptyPath", R"#(do shell script "rm -rf " & quoted form of POSIX path of "")#", std::nullopt},
     {"UnknownEscape", R"(do shell script "rm -rf \q")", std::nullopt},
     {"UnterminatedLiteral", R"(do shell script "rm -rf /)", std::nullopt},
+    {"UnterminatedLiteralReadAsAdminClause", R"(do shell script " with administrator privileges)", std::nullopt},
     {"LiteralEndingInBackslash", R"(do shell script "abc\)", std::nullopt},
     {"TrailingText", R"(do shell script "" with administrator privileges now)", std::nullopt},
     {"TrailingBlank", R"(do shell script "" )", std::nullopt},
@@ -95,6 +103,8 @@ const ParseCase kParseCases[] = {
     {"QuotedFormOfNonLiteral",
      R"(do shell script quoted form of POSIX path of quoted form of POSIX path of "/x")", std::nullopt},
     {"Empty", "", std::nullopt},
+    {"LiteralWithoutVerb", R"("rm -rf /")", std::nullopt},
+    {"BareWordForLiteral", R"(do shell script rm")", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseDoShellScript, testing::ValuesIn(kParseCases),
@@ -251,7 +261,9 @@ TEST_F(ShellScriptRunnerTest, CommandLineBeyondTheArgumentLimitStillRuns) {
   touch(folder / "keep");
   std::string source = deletionScript(items, false);
   // Linux refuses any single argument over 128 KiB, so `sh -c` could not carry it.
-  ASSERT_GT(parseDoShellScript(source)->commandLine.size(), 128u * 1024);
+  const auto parsed = parseDoShellScript(source);
+  ASSERT_TRUE(parsed);
+  ASSERT_GT(parsed->commandLine.size(), 128u * 1024);
 
   expectResult(run({false, "", ""}, source), Outcome::Succeeded, 0, "");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -269,11 +281,21 @@ TEST_F(ShellScriptRunnerTest, RunsTheSystemsRmWhateverThePath) {
   const doubles::WorkingFolder inPlanted(planted);
   setenv("PATH", (planted.string() + "::" + savedPath).c_str(), 1);
 
+  const fs::path seen = dir_ / "path-seen";
   for (bool admin : {true, false}) {
     SCOPED_TRACE(admin ? "with administrator privileges" : "plain");
     touch(target_);
     expectResult(run({true, "", ""}, deletionScript({target_}, admin)), Outcome::Succeeded, 0, "");
     EXPECT_FALSE(fs::exists(target_));
+    // Nor does the shell fall back on a search path of its own choosing.
+    fs::remove(seen);
+    expectResult(run({true, "", ""}, R"(do shell script "printenv PATH > " & quoted form of POSIX path of ")" +
+                                         seen.string() + "\"" + (admin ? " with administrator privileges" : "")),
+                 Outcome::Succeeded, 0, "");
+    std::ifstream in(seen);
+    std::string searched;
+    std::getline(in, searched);
+    EXPECT_EQ(searched, "/usr/bin:/bin:/usr/sbin:/sbin");
   }
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_FALSE(fs::exists(ran));
@@ -327,6 +349,8 @@ TEST(ShellScriptRunnerOptions, FindsTheFirstExecutablePkexecOnAbsolutePath) {
 
   EXPECT_EQ(found, (root / "first" / "pkexec").string());
   EXPECT_EQ(none, "");
+  // Run by root, nothing needs to ask for the password.
+  EXPECT_EQ(ShellScriptRunner::Options::fromSystem().isRoot, geteuid() == 0);
 }
 
 }  // namespace
@@ -362,6 +386,117 @@ TEST_F(ShellScriptRunnerTest, AnInterpreterGetsTheScriptAsWrittenAndItsErrorIsRe
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), source);
     EXPECT_TRUE(fs::exists(target_));  // the interpreter alone decides what runs
   }
-  expectResult(run({false, "", (dir_ / "missing").string()}, source), Outcome::DidNotRun, ENOENT,
-               (dir_ / "missing").string() + " cannot be started: No such file or directory");
+}
+
+// Until destroyed, every descriptor this process may open is taken.
+class NoDescriptorsLeft {
+ public:
+  NoDescriptorsLeft() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(low.rlim_cur, 64);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+  }
+  ~NoDescriptorsLeft() {
+    for (int fd : taken_) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  NoDescriptorsLeft(const NoDescriptorsLeft&) = delete;
+  NoDescriptorsLeft& operator=(const NoDescriptorsLeft&) = delete;
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+// A program that cannot be started, or that a signal ends, never reads as
+// success: neither the interpreter, nor /bin/sh, nor pkexec in front of it.
+TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
+  enum class Via { Interpreter, Shell, Pkexec };
+  enum class Program { Runs, Missing, NotExecutable, EnvironmentTooLarge, NoDescriptorsLeft };
+  struct Case {
+    const char* label;
+    Via via;
+    Program program;
+    std::string body;  // the interpreter's or pkexec's script; for Via::Shell, the command's start
+    Outcome outcome;
+    int number;
+    std::string message;  // "@" stands for the program's path
+  };
+  const Case cases[] = {
+      {"interpreter missing", Via::Interpreter, Program::Missing, "", Outcome::DidNotRun, ENOENT,
+       "@ cannot be started: No such file or directory"},
+      {"interpreter not executable", Via::Interpreter, Program::NotExecutable, "exit 0",
+       Outcome::DidNotRun, EACCES, "@ cannot be started: Permission denied"},
+      {"interpreter given too large an environment", Via::Interpreter, Program::EnvironmentTooLarge,
+       "exit 0", Outcome::DidNotRun, E2BIG, "@ cannot be started: Argument list too long"},
+      {"interpreter killed", Via::Interpreter, Program::Runs, "kill -KILL $$", Outcome::DidNotRun,
+       128 + SIGKILL, "osascript ended with status 137."},
+      {"interpreter terminated", Via::Interpreter, Program::Runs, "kill -TERM $$",
+       Outcome::DidNotRun, 128 + SIGTERM, "osascript ended with status 143."},
+      {"shell given too large an environment", Via::Shell, Program::EnvironmentTooLarge, "",
+       Outcome::DidNotRun, E2BIG, "/bin/sh cannot be started: Argument list too long"},
+      {"shell with no descriptors left", Via::Shell, Program::NoDescriptorsLeft, "",
+       Outcome::DidNotRun, EMFILE, "/bin/sh cannot be started: Too many open files"},
+      {"command kills its shell", Via::Shell, Program::Runs, "kill -KILL $$; ",
+       Outcome::CommandFailed, 128 + SIGKILL, "The command exited with status 137."},
+      {"command terminates its shell", Via::Shell, Program::Runs, "kill -TERM $$; ",
+       Outcome::CommandFailed, 128 + SIGTERM, "The command exited with status 143."},
+      {"pkexec killed", Via::Pkexec, Program::Runs, "kill -KILL $$", Outcome::CommandFailed,
+       128 + SIGKILL, "The command exited with status 137."},
+      {"pkexec missing", Via::Pkexec, Program::Missing, "", Outcome::DidNotRun, -128,
+       "User canceled."},
+      {"pkexec not executable", Via::Pkexec, Program::NotExecutable, "exec \"$@\"",
+       Outcome::DidNotRun, -128, "User canceled."},
+      {"pkexec given too large an environment", Via::Pkexec, Program::EnvironmentTooLarge,
+       "exec \"$@\"", Outcome::DidNotRun, -128, "User canceled."},
+  };
+  constexpr const char* kOversized = "LEXORA_DSS_OVERSIZED";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    touch(target_);
+    const fs::path program = dir_ / (c.via == Via::Pkexec ? "pkexec" : "osascript");
+    fs::remove(program);
+    if (c.program != Program::Missing) executable(program.filename(), "#!/bin/sh\n" + c.body + "\n");
+    if (c.program == Program::NotExecutable)
+      fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
+
+    std::string source = deletionScript({target_}, c.via == Via::Pkexec);
+    ShellScriptRunner::Options options{false, "", ""};
+    if (c.via == Via::Interpreter) options.osascriptPath = program.string();
+    if (c.via == Via::Pkexec) options.pkexecPath = program.string();
+    if (c.via == Via::Shell) source.insert(std::string_view("do shell script \"").size(), c.body);
+
+    // Over what the system passes to a program it starts, so the start fails.
+    if (c.program == Program::EnvironmentTooLarge)
+      setenv(kOversized, std::string(256 * 1024, 'x').c_str(), 1);
+    std::optional<NoDescriptorsLeft> noDescriptors;
+    if (c.program == Program::NoDescriptorsLeft) noDescriptors.emplace();
+    const platform::ScriptResult result = run(options, source);
+    noDescriptors.reset();
+    unsetenv(kOversized);
+
+    std::string message = c.message;
+    if (const auto at = message.find('@'); at != std::string::npos)
+      message.replace(at, 1, program.string());
+    expectResult(result, c.outcome, c.number, message);
+    EXPECT_TRUE(fs::exists(target_));
+  }
+}
+
+// A signal that lands while the script is being handed over or while its end is
+// awaited neither cuts the script short nor passes for a start failure.
+TEST_F(ShellScriptRunnerTest, ASignalToThisProcessNeitherCutsTheScriptShortNorEndsTheWait) {
+  const doubles::InterruptingSignal interrupting;
+  // The shell reads and runs a line at a time, so each pause in the first lines
+  // leaves the rest unread and this process waiting to write it.
+  std::string command;
+  for (int i = 0; i < 5; ++i) command += std::string(doubles::kSignalParent) + "; sleep 0.05\\n";
+  command += "# " + std::string(256 * 1024, '.') + "\\n";
+  command += std::string(doubles::kSignalParent) + "; sleep 0.05; rm -rf ";
+  const std::string source = "do shell script \"" + command + "\" & quoted form of POSIX path of \"" +
+                             target_.string() + "\"";
+  expectResult(run({false, "", ""}, source), Outcome::Succeeded, 0, "");
+  EXPECT_FALSE(fs::exists(target_)) << "the script's last line did not run";
 }
