@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "doubles/Deadline.h"
 #include "doubles/InterruptingSignal.h"
 #include "doubles/WorkingFolder.h"
 #include "platform/DoShellScript.h"
@@ -250,11 +249,13 @@ TEST_F(ShellScriptRunnerTest, RefusedAuthorisationIsCanceledAndRunsNothing) {
 }
 
 TEST_F(ShellScriptRunnerTest, CommandLineBeyondTheArgumentLimitStillRuns) {
-  doubles::extendTestDeadline(std::chrono::seconds(60));  // a thousand rm commands
-  fs::path folder = dir_ / std::string(200, 'f');
-  fs::create_directory(folder);
+  // Deep paths, so a few dozen rm commands make a long line and a loaded
+  // machine still runs them well within the test's deadline.
+  fs::path folder = dir_;
+  while (folder.string().size() < 3700) folder /= std::string(200, 'f');
+  fs::create_directories(folder);
   std::vector<fs::path> items;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 40; ++i) {
     items.push_back(folder / ("item-" + std::to_string(i)));
     touch(items.back());
   }

@@ -30,14 +30,6 @@ class Watchdog {
     changed_.notify_all();
   }
 
-  void extend(std::chrono::seconds limit) {
-    const std::lock_guard lock(mutex_);
-    if (!deadline_) return;
-    limit_ = limit;
-    deadline_ = Clock::now() + limit;
-    changed_.notify_all();
-  }
-
   void disarm() {
     const std::lock_guard lock(mutex_);
     deadline_.reset();
@@ -83,7 +75,5 @@ class DeadlineListener : public ::testing::EmptyTestEventListener {
 void installTestDeadline() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new DeadlineListener);
 }
-
-void extendTestDeadline(std::chrono::seconds limit) { Watchdog::get().extend(limit); }
 
 }  // namespace doubles

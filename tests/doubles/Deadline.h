@@ -17,8 +17,4 @@ inline constexpr std::chrono::seconds kTestDeadline{10};
 // Arms the deadline as each test starts and disarms it as it ends.
 void installTestDeadline();
 
-// For the running test only: a later deadline, for a test whose children do
-// much work on purpose (a thousand rm commands, say).
-void extendTestDeadline(std::chrono::seconds limit);
-
 }  // namespace doubles
