@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real program with xdotool in a virtual display of its own.
 #
-#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle
+#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle|catalogue
+#
+# catalogue needs E2E_LOCALE_DIR: a folder holding de/LC_MESSAGES/lexora-uninstaller.mo.
 #
 # Safety: the program deletes with rm -rf from "/" and from $HOME. Here HOME is
 # a fixture folder, the working folder is a scratch folder, killall and tccutil
@@ -12,7 +14,7 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle" >&2
+  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle|catalogue" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -56,6 +58,9 @@ home=$work/home
 shim_log=$work/shim.log
 xvfb_pid=""
 program_pid=""
+# What start_program runs, and the title its window is found by.
+run_program=$program
+window_title="Lexora Uninstaller"
 other_pids=()
 
 cleanup() {
@@ -106,7 +111,7 @@ start_program() {
   mkdir -p "$work/cwd" "$home/Library/Preferences" "$home/Library/Application Support"
   make_shims
   # A scratch working folder keeps any mis-quoted relative path inside $work.
-  (cd "$work/cwd" && exec env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$program") \
+  (cd "$work/cwd" && exec env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") \
     >"$work/program.log" 2>&1 &
   program_pid=$!
 }
@@ -136,12 +141,12 @@ wait_for() {
 }
 
 find_main_window() {
-  win=$(xdotool search --onlyvisible --name '^Lexora Uninstaller$' 2>/dev/null | head -n1)
+  win=$(xdotool search --onlyvisible --name "^$window_title\$" 2>/dev/null | head -n1)
   [ -n "$win" ]
 }
 
 await_main_window() {
-  wait_for 30 find_main_window || fail "the window \"Lexora Uninstaller\" did not appear"
+  wait_for 30 find_main_window || fail "the window \"$window_title\" did not appear"
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$win")"
   [ "$WIDTH" = 340 ] && [ "$HEIGHT" = 160 ] ||
@@ -371,14 +376,19 @@ case_delete_settings() {
 $(cat "$work/shim.diff")"
 }
 
-# HOME unset and a user id with no account, as containers run: the window
-# still opens, and Escape ends the program with 0.
+# HOME unset or empty and a user id with no account, as containers run: the
+# window still opens, and Escape ends the program with 0.
 case_no_home() {
   prepare_user_without_account
   start_display
-  start_program env -u HOME "${as_nobody[@]}"
-  await_main_window
-  quit_with_escape
+  local home_setting home_env
+  for home_setting in "-u HOME" "HOME="; do
+    echo "with env $home_setting"
+    read -ra home_env <<<"$home_setting"
+    start_program env "${home_env[@]}" "${as_nobody[@]}"
+    await_main_window
+    quit_with_escape
+  done
 }
 
 # A settings file that the user may not delete survives "Go!": the alert stands
@@ -392,6 +402,48 @@ case_incomplete_alert() {
     fail "the alert did not close on Escape"
   find_main_window || fail "the main window closed with the alert"
   [ -e "$plist" ] || fail "the file the user may not delete is gone"
+  quit_with_escape
+}
+
+# The "Go!" button (control at 200,120, 120x20) as drawn now.
+crop_go() { import -window "$win" -crop 120x20+200+120 +repage "$1" 2>/dev/null; }
+
+# Pictures "Go!" into $1 once it is painted and no longer changing.
+go_button_settled() {
+  xdotool mousemove 0 0
+  crop_go "$1" && drawn "$1" && sleep 0.5 && crop_go "$work/go-again.png" &&
+    same_image "$1" "$work/go-again.png"
+}
+
+# Starts the program with only LANG naming the language.
+start_in_language() {
+  start_program env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1"
+}
+
+# Installed as <prefix>/bin/lexora-uninstaller beside a German catalogue in
+# <prefix>/share/locale, the program looks its texts up there at start-up
+# without being pointed at it. A German LANG needs no locale generated on the
+# machine. The same copy in English gives the look of an untranslated "Go!",
+# which start-up must have captioned from the catalogue before the window was made.
+case_catalogue() {
+  local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/prefix"
+  [ -f "${E2E_LOCALE_DIR:-}/$catalogue" ] || { echo "no catalogue at E2E_LOCALE_DIR/$catalogue" >&2; exit 2; }
+  mkdir -p "$prefix/bin" "$(dirname "$prefix/share/locale/$catalogue")"
+  cp "$program" "$prefix/bin/lexora-uninstaller"
+  cp "$E2E_LOCALE_DIR/$catalogue" "$prefix/share/locale/$catalogue"
+  run_program=$prefix/bin/lexora-uninstaller
+  start_display
+
+  start_in_language C.UTF-8
+  await_main_window
+  wait_for 20 go_button_settled "$work/go-english.png" || fail "the English \"Go!\" was never painted"
+  quit_with_escape
+
+  window_title="Lexora-Deinstallation"
+  start_in_language de_DE.UTF-8
+  await_main_window
+  wait_for 20 go_button_settled "$work/go-german.png" || fail "the German \"Go!\" was never painted"
+  same_image "$work/go-english.png" "$work/go-german.png" && fail "\"Go!\" is not captioned from the catalogue"
   quit_with_escape
 }
 
@@ -465,6 +517,7 @@ case "$case_name" in
   no-home) case_no_home ;;
   incomplete-alert) case_incomplete_alert ;;
   fifo-bundle) case_fifo_bundle ;;
+  catalogue) case_catalogue ;;
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
 echo "PASS (e2e.$case_name)"
