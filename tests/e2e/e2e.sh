@@ -405,28 +405,37 @@ case_incomplete_alert() {
   quit_with_escape
 }
 
-# The "Go!" button (control at 200,120, 120x20) as drawn now.
-crop_go() { import -window "$win" -crop 120x20+200+120 +repage "$1" 2>/dev/null; }
-
-# Pictures "Go!" into $1 once it is painted and no longer changing.
-go_button_settled() {
+# Pictures the window's region $1 (<width>x<height>+<x>+<y>) into $2 once it is
+# painted and no longer changing.
+region_settled() {
   xdotool mousemove 0 0
-  crop_go "$1" && drawn "$1" && sleep 0.5 && crop_go "$work/go-again.png" &&
-    same_image "$1" "$work/go-again.png"
+  import -window "$win" -crop "$1" +repage "$2" 2>/dev/null && drawn "$2" && sleep 0.5 &&
+    import -window "$win" -crop "$1" +repage "$work/again.png" 2>/dev/null &&
+    same_image "$2" "$work/again.png"
 }
 
-# Starts the program with only LANG naming the language.
-start_in_language() {
-  start_program env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1"
+# Starts the program with only LANG naming the language, and pictures "Go!"
+# (control at 200,120, 120x20) and the first check box (at 20,12, 300x20)
+# into $work/go-<language>.png and $work/first-box-<language>.png.
+picture_captions_in() {
+  local language=$1
+  start_program env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$language"
+  await_main_window
+  wait_for 20 region_settled 120x20+200+120 "$work/go-$language.png" &&
+    wait_for 20 region_settled 300x20+20+12 "$work/first-box-$language.png" ||
+    fail "the captions in $language were never painted"
 }
 
 # Installed as <prefix>/bin/lexora-uninstaller beside a German catalogue in
 # <prefix>/share/locale, the program looks its texts up there at start-up
 # without being pointed at it. A German LANG needs no locale generated on the
-# machine. The same copy in English gives the look of an untranslated "Go!",
-# which start-up must have captioned from the catalogue before the window was made.
+# machine. The same copy in English gives the look of the untranslated captions:
+# "Go!" must differ from it; the first box must not, since the German catalogue
+# leaves its caption once the window opens (strUninstallAppsVoices) untranslated
+# and translates only the other key with the same English text.
 case_catalogue() {
   local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/prefix"
+  local english=C.UTF-8 german=de_DE.UTF-8
   [ -f "${E2E_LOCALE_DIR:-}/$catalogue" ] || { echo "no catalogue at E2E_LOCALE_DIR/$catalogue" >&2; exit 2; }
   mkdir -p "$prefix/bin" "$(dirname "$prefix/share/locale/$catalogue")"
   cp "$program" "$prefix/bin/lexora-uninstaller"
@@ -434,16 +443,14 @@ case_catalogue() {
   run_program=$prefix/bin/lexora-uninstaller
   start_display
 
-  start_in_language C.UTF-8
-  await_main_window
-  wait_for 20 go_button_settled "$work/go-english.png" || fail "the English \"Go!\" was never painted"
+  picture_captions_in $english
   quit_with_escape
-
   window_title="Lexora-Deinstallation"
-  start_in_language de_DE.UTF-8
-  await_main_window
-  wait_for 20 go_button_settled "$work/go-german.png" || fail "the German \"Go!\" was never painted"
-  same_image "$work/go-english.png" "$work/go-german.png" && fail "\"Go!\" is not captioned from the catalogue"
+  picture_captions_in $german
+  same_image "$work/go-$english.png" "$work/go-$german.png" &&
+    fail "\"Go!\" is not captioned from the catalogue"
+  same_image "$work/first-box-$english.png" "$work/first-box-$german.png" ||
+    fail "the first box is not captioned from strUninstallAppsVoices"
   quit_with_escape
 }
 
