@@ -127,17 +127,18 @@ prepare_user_without_account() {
   as_nobody=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 }
 
-# Polls a command for up to $1 seconds; once the program has been started,
-# gives up early if it died.
+# Polls a command for up to $1 seconds of wall-clock time, however slow the
+# command is under load; once the program has been started, gives up early if
+# it died.
 wait_for() {
-  local seconds=$1 _
+  local deadline=$((SECONDS + $1))
   shift
-  for _ in $(seq $((seconds * 10))); do
+  while :; do
     "$@" && return 0
     [ -z "$program_pid" ] || kill -0 "$program_pid" 2>/dev/null || return 1
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 find_main_window() {
@@ -313,6 +314,23 @@ case_cancel_return() {
   expect_quit_without_deleting "Return on Cancel"
 }
 
+# The shims' log holds what the main family's settings removal runs, once for
+# each of $1 runs.
+expect_main_family_settings_commands() {
+  local expected=() name _
+  for _ in $(seq "$1"); do
+    expected+=("killall cfprefsd")
+    for name in Lexora LexoraPlus LexoraSE Snapwell Hueglass Formix Linegate Inkpath Tonaly Mindloom \
+                Pagerly Rettelengelska Rettelsvenska; do
+      expected+=("tccutil reset All rid.ovazuvivavevav.$name")
+    done
+  done
+  [ -s "$shim_log" ] || fail "neither killall nor tccutil ran"
+  diff <(printf '%s\n' "${expected[@]}") "$shim_log" >"$work/shim.diff" ||
+    fail "the commands run differ from the expected ones (- expected, + actual):
+$(cat "$work/shim.diff")"
+}
+
 case_delete_settings() {
   local P="$home/Library/Preferences" S="$home/Library/Application Support"
   local G="$home/Library/Group Containers" target="$work/outside/Target"
@@ -365,15 +383,7 @@ case_delete_settings() {
     [ -e "$p" ] || fail "deleted but should have stayed: ${p#"$work/"}"
   done
 
-  local expected=("killall cfprefsd") name
-  for name in Lexora LexoraPlus LexoraSE Snapwell Hueglass Formix Linegate Inkpath Tonaly Mindloom \
-              Pagerly Rettelengelska Rettelsvenska; do
-    expected+=("tccutil reset All rid.ovazuvivavevav.$name")
-  done
-  [ -e "$shim_log" ] || fail "neither killall nor tccutil ran"
-  diff <(printf '%s\n' "${expected[@]}") "$shim_log" >"$work/shim.diff" ||
-    fail "the commands run differ from the expected ones (- expected, + actual):
-$(cat "$work/shim.diff")"
+  expect_main_family_settings_commands 1
 }
 
 # HOME unset or empty and a user id with no account, as containers run: the
@@ -392,17 +402,28 @@ case_no_home() {
 }
 
 # A settings file that the user may not delete survives "Go!": the alert stands
-# alone, with no parent window; its cancel button leaves the main window open.
+# alone, with no parent window. "Retry", its default button, runs the main
+# family's routine again, and the file survives again; the second alert's
+# cancel button leaves the main window open.
 case_incomplete_alert() {
   prepare_user_without_account
+  # The shims run as that user too.
+  : >"$shim_log"
+  chmod 666 "$shim_log"
   open_with_settings_chosen "${as_nobody[@]}"
   press_go_and_await_dialog
+  local first_alert=$dialog
+  xdotool key Return
+  wait_for 60 eval 'find_dialog && [ "$dialog" != "$first_alert" ]' || fail "no alert came back after Retry"
+  expect_no_parent "$dialog"
+  xdotool windowfocus --sync "$dialog"
   xdotool key Escape
   wait_for 10 eval '! xdotool search --onlyvisible --class "^lexora-uninstaller$" | grep -qvx "$win"' ||
     fail "the alert did not close on Escape"
   find_main_window || fail "the main window closed with the alert"
   [ -e "$plist" ] || fail "the file the user may not delete is gone"
   quit_with_escape
+  expect_main_family_settings_commands 2
 }
 
 # Pictures the window's region $1 (<width>x<height>+<x>+<y>) into $2 once it is
