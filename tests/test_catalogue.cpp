@@ -11,22 +11,27 @@ struct Entry {
   const char* name;
   std::function<std::string(const std::string&)> text;
   const char* englishDefault;
+  const char* spanish;  // in the full catalogue
 };
 
 const std::vector<Entry> kEntries = {
-    {"strCancel", App::strCancel, "Cancel"},
-    {"strDeleteSettings", App::strDeleteSettings, "Delete settings"},
-    {"strGo", App::strGo, "Go!"},
-    {"strIncomplete", App::strIncomplete, "Uninstall incomplete"},
+    {"strCancel", App::strCancel, "Cancel", "Cancelar"},
+    {"strDeleteSettings", App::strDeleteSettings, "Delete settings", "Borrar los ajustes"},
+    {"strGo", App::strGo, "Go!", "¡Vamos!"},
+    {"strIncomplete", App::strIncomplete, "Uninstall incomplete", "Desinstalación incompleta"},
     {"strIncompleteDescription", App::strIncompleteDescription,
-     "Did you enter your admin password?"},
-    {"strRetry", App::strRetry, "Retry"},
-    {"strSettingsComplete", App::strSettingsComplete, "Settings have been deleted"},
-    {"strSuccess", App::strSuccess, "Success!"},
-    {"strTitle", App::strTitle, "{0} Uninstaller"},
-    {"strUninstall", App::strUninstall, "Uninstall {0} apps and voices"},
-    {"strUninstallAppsVoices", App::strUninstallAppsVoices, "Uninstall {0} apps and voices"},
-    {"strUninstallComplete", App::strUninstallComplete, "{0} is uninstalled"},
+     "Did you enter your admin password?", "¿Introdujo la contraseña de administrador?"},
+    {"strRetry", App::strRetry, "Retry", "Reintentar"},
+    {"strSettingsComplete", App::strSettingsComplete, "Settings have been deleted",
+     "Los ajustes se han borrado"},
+    {"strSuccess", App::strSuccess, "Success!", "¡Hecho!"},
+    {"strTitle", App::strTitle, "{0} Uninstaller", "Desinstalador de {0}"},
+    {"strUninstall", App::strUninstall, "Uninstall {0} apps and voices",
+     "Desinstalar las apps de {0}"},
+    {"strUninstallAppsVoices", App::strUninstallAppsVoices, "Uninstall {0} apps and voices",
+     "Desinstalar las apps y las voces de {0}"},
+    {"strUninstallComplete", App::strUninstallComplete, "{0} is uninstalled",
+     "{0} está desinstalado"},
 };
 
 // Installs the German test catalogue as the current translations.
@@ -65,4 +70,10 @@ TEST(Catalogue, ANamedLanguageIsLookedUpWhateverTheCurrentOne) {
   EXPECT_EQ(App::strGo("de"), "Los!");
   EXPECT_EQ(App::strRetry("de"), "Retry");
   EXPECT_EQ(App::strGo("fr"), "Go!");  // no catalogue for it at all
+}
+
+TEST(Catalogue, EveryTextIsLookedUpUnderItsOwnKey) {
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(TEST_LOCALE_DIR);
+  wxTranslations::Set(nullptr);
+  for (const auto& entry : kEntries) EXPECT_EQ(entry.text("es"), entry.spanish) << entry.name;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real program with xdotool in a virtual display of its own.
 #
-#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle
+#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle|catalogue
+#
+# catalogue needs E2E_LOCALE_DIR: a folder holding de/LC_MESSAGES/lexora-uninstaller.mo.
 #
 # Safety: the program deletes with rm -rf from "/" and from $HOME. Here HOME is
 # a fixture folder, the working folder is a scratch folder, killall and tccutil
@@ -12,7 +14,7 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle" >&2
+  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle|catalogue" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -56,6 +58,9 @@ home=$work/home
 shim_log=$work/shim.log
 xvfb_pid=""
 program_pid=""
+# What start_program runs, and the title its window is found by.
+run_program=$program
+window_title="Lexora Uninstaller"
 other_pids=()
 
 cleanup() {
@@ -106,7 +111,7 @@ start_program() {
   mkdir -p "$work/cwd" "$home/Library/Preferences" "$home/Library/Application Support"
   make_shims
   # A scratch working folder keeps any mis-quoted relative path inside $work.
-  (cd "$work/cwd" && exec env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$program") \
+  (cd "$work/cwd" && exec env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") \
     >"$work/program.log" 2>&1 &
   program_pid=$!
 }
@@ -122,26 +127,27 @@ prepare_user_without_account() {
   as_nobody=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 }
 
-# Polls a command for up to $1 seconds; once the program has been started,
-# gives up early if it died.
+# Polls a command for up to $1 seconds of wall-clock time, however slow the
+# command is under load; once the program has been started, gives up early if
+# it died.
 wait_for() {
-  local seconds=$1 _
+  local deadline=$((SECONDS + $1))
   shift
-  for _ in $(seq $((seconds * 10))); do
+  while :; do
     "$@" && return 0
     [ -z "$program_pid" ] || kill -0 "$program_pid" 2>/dev/null || return 1
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 find_main_window() {
-  win=$(xdotool search --onlyvisible --name '^Lexora Uninstaller$' 2>/dev/null | head -n1)
+  win=$(xdotool search --onlyvisible --name "^$window_title\$" 2>/dev/null | head -n1)
   [ -n "$win" ]
 }
 
 await_main_window() {
-  wait_for 30 find_main_window || fail "the window \"Lexora Uninstaller\" did not appear"
+  wait_for 30 find_main_window || fail "the window \"$window_title\" did not appear"
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$win")"
   [ "$WIDTH" = 340 ] && [ "$HEIGHT" = 160 ] ||
@@ -308,6 +314,23 @@ case_cancel_return() {
   expect_quit_without_deleting "Return on Cancel"
 }
 
+# The shims' log holds what the main family's settings removal runs, once for
+# each of $1 runs.
+expect_main_family_settings_commands() {
+  local expected=() name _
+  for _ in $(seq "$1"); do
+    expected+=("killall cfprefsd")
+    for name in Lexora LexoraPlus LexoraSE Snapwell Hueglass Formix Linegate Inkpath Tonaly Mindloom \
+                Pagerly Rettelengelska Rettelsvenska; do
+      expected+=("tccutil reset All rid.ovazuvivavevav.$name")
+    done
+  done
+  [ -s "$shim_log" ] || fail "neither killall nor tccutil ran"
+  diff <(printf '%s\n' "${expected[@]}") "$shim_log" >"$work/shim.diff" ||
+    fail "the commands run differ from the expected ones (- expected, + actual):
+$(cat "$work/shim.diff")"
+}
+
 case_delete_settings() {
   local P="$home/Library/Preferences" S="$home/Library/Application Support"
   local G="$home/Library/Group Containers" target="$work/outside/Target"
@@ -360,38 +383,95 @@ case_delete_settings() {
     [ -e "$p" ] || fail "deleted but should have stayed: ${p#"$work/"}"
   done
 
-  local expected=("killall cfprefsd") name
-  for name in Lexora LexoraPlus LexoraSE Snapwell Hueglass Formix Linegate Inkpath Tonaly Mindloom \
-              Pagerly Rettelengelska Rettelsvenska; do
-    expected+=("tccutil reset All rid.ovazuvivavevav.$name")
-  done
-  [ -e "$shim_log" ] || fail "neither killall nor tccutil ran"
-  diff <(printf '%s\n' "${expected[@]}") "$shim_log" >"$work/shim.diff" ||
-    fail "the commands run differ from the expected ones (- expected, + actual):
-$(cat "$work/shim.diff")"
+  expect_main_family_settings_commands 1
 }
 
-# HOME unset and a user id with no account, as containers run: the window
-# still opens, and Escape ends the program with 0.
+# HOME unset or empty and a user id with no account, as containers run: the
+# window still opens, and Escape ends the program with 0.
 case_no_home() {
   prepare_user_without_account
   start_display
-  start_program env -u HOME "${as_nobody[@]}"
-  await_main_window
-  quit_with_escape
+  local home_setting home_env
+  for home_setting in "-u HOME" "HOME="; do
+    echo "with env $home_setting"
+    read -ra home_env <<<"$home_setting"
+    start_program env "${home_env[@]}" "${as_nobody[@]}"
+    await_main_window
+    quit_with_escape
+  done
 }
 
 # A settings file that the user may not delete survives "Go!": the alert stands
-# alone, with no parent window; its cancel button leaves the main window open.
+# alone, with no parent window. "Retry", its default button, runs the main
+# family's routine again, and the file survives again; the second alert's
+# cancel button leaves the main window open.
 case_incomplete_alert() {
   prepare_user_without_account
+  # The shims run as that user too.
+  : >"$shim_log"
+  chmod 666 "$shim_log"
   open_with_settings_chosen "${as_nobody[@]}"
   press_go_and_await_dialog
+  local first_alert=$dialog
+  xdotool key Return
+  wait_for 60 eval 'find_dialog && [ "$dialog" != "$first_alert" ]' || fail "no alert came back after Retry"
+  expect_no_parent "$dialog"
+  xdotool windowfocus --sync "$dialog"
   xdotool key Escape
   wait_for 10 eval '! xdotool search --onlyvisible --class "^lexora-uninstaller$" | grep -qvx "$win"' ||
     fail "the alert did not close on Escape"
   find_main_window || fail "the main window closed with the alert"
   [ -e "$plist" ] || fail "the file the user may not delete is gone"
+  quit_with_escape
+  expect_main_family_settings_commands 2
+}
+
+# Pictures the window's region $1 (<width>x<height>+<x>+<y>) into $2 once it is
+# painted and no longer changing.
+region_settled() {
+  xdotool mousemove 0 0
+  import -window "$win" -crop "$1" +repage "$2" 2>/dev/null && drawn "$2" && sleep 0.5 &&
+    import -window "$win" -crop "$1" +repage "$work/again.png" 2>/dev/null &&
+    same_image "$2" "$work/again.png"
+}
+
+# Starts the program with only LANG naming the language, and pictures "Go!"
+# (control at 200,120, 120x20) and the first check box (at 20,12, 300x20)
+# into $work/go-<language>.png and $work/first-box-<language>.png.
+picture_captions_in() {
+  local language=$1
+  start_program env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$language"
+  await_main_window
+  wait_for 20 region_settled 120x20+200+120 "$work/go-$language.png" &&
+    wait_for 20 region_settled 300x20+20+12 "$work/first-box-$language.png" ||
+    fail "the captions in $language were never painted"
+}
+
+# Installed as <prefix>/bin/lexora-uninstaller beside a German catalogue in
+# <prefix>/share/locale, the program looks its texts up there at start-up
+# without being pointed at it. A German LANG needs no locale generated on the
+# machine. The same copy in English gives the look of the untranslated captions:
+# "Go!" must differ from it; the first box must not, since the German catalogue
+# leaves its caption once the window opens (strUninstallAppsVoices) untranslated
+# and translates only the other key with the same English text.
+case_catalogue() {
+  local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/prefix"
+  local english=C.UTF-8 german=de_DE.UTF-8
+  [ -f "${E2E_LOCALE_DIR:-}/$catalogue" ] || { echo "no catalogue at E2E_LOCALE_DIR/$catalogue" >&2; exit 2; }
+  mkdir -p "$prefix/bin" "$(dirname "$prefix/share/locale/$catalogue")"
+  cp "$program" "$prefix/bin/lexora-uninstaller"
+  cp "$E2E_LOCALE_DIR/$catalogue" "$prefix/share/locale/$catalogue"
+  run_program=$prefix/bin/lexora-uninstaller
+  start_display
+
+  picture_captions_in $english
+  quit_with_escape
+  window_title="Lexora-Deinstallation"
+  picture_captions_in $german
+  same_image "$work/go-$english.png" "$work/go-$german.png" &&
+    fail "\"Go!\" is not captioned from the catalogue"
+  same_image "$work/first-box-$english.png" "$work/first-box-$german.png" ||
+    fail "the first box is not captioned from strUninstallAppsVoices"
   quit_with_escape
 }
 
@@ -465,6 +545,7 @@ case "$case_name" in
   no-home) case_no_home ;;
   incomplete-alert) case_incomplete_alert ;;
   fifo-bundle) case_fifo_bundle ;;
+  catalogue) case_catalogue ;;
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
 echo "PASS (e2e.$case_name)"
