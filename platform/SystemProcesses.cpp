@@ -62,7 +62,7 @@ std::vector<pid_t> listPids() {
 
 std::string executableOf(pid_t pid) {
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  std::string path(256, '\0');
+  std::string path(kExecutablePathFirstRead, '\0');
   for (;;) {
     // Gone, a kernel thread, or not ours to look at: no executable, hence no bundle.
     const ssize_t length = readlink(link.c_str(), path.data(), path.size());
