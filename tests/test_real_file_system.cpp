@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "doubles/BadDisk.h"
+#include "doubles/Children.h"
 #include "doubles/Harness.h"
 #include "doubles/MacTree.h"
 #include "platform/Errors.h"
@@ -263,22 +263,6 @@ bool foldersAre(const platform::FileSystem& disk, const fs::path& root,
   return true;
 }
 
-// The child's exit status, waiting at most `limit`; a child still running then
-// is ended and nullopt returned.
-std::optional<int> waitForChild(pid_t child, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return status;
-}
-
 }  // namespace
 
 TEST(RealFileSystem, WithoutAHomeFolderOnlyTheUsersFoldersYieldNoItem) {
@@ -341,7 +325,7 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
         _exit(3);
       }
     }
-    const std::optional<int> status = waitForChild(child, std::chrono::seconds(5));
+    const std::optional<int> status = doubles::reapWithin(child, std::chrono::seconds(5));
     ASSERT_TRUE(status.has_value()) << "the child did not end within 5 s";
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     if (WEXITSTATUS(*status) == 4) GTEST_SKIP() << "no mount namespace for an account of its own";
