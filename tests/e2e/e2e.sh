@@ -167,8 +167,10 @@ await_exit() {
   program_pid=""
 }
 
+# Pictures the main window's region $1 (<width>x<height>+<x>+<y>) into $2.
+crop() { import -window "$win" -crop "$1" +repage "$2" 2>/dev/null; }
 # The box indicators of the two check boxes (controls at y=12 and y=46).
-crop_box() { import -window "$win" -crop 24x20+20+"$1" +repage "$2" 2>/dev/null; }
+crop_box() { crop 24x20+20+"$1" "$2"; }
 same_image() { compare -metric AE "$1" "$2" null: >/dev/null 2>&1; }
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
@@ -294,7 +296,7 @@ case_escape() {
 }
 
 # The "Cancel" button (control at 20,120, 120x20) as drawn now.
-crop_cancel() { import -window "$win" -crop 120x20+20+120 +repage "$1" 2>/dev/null; }
+crop_cancel() { crop 120x20+20+120 "$1"; }
 
 cancel_looks_focused() {
   crop_cancel "$work/cancel-now.png" && ! same_image "$work/cancel-now.png" "$work/cancel.png"
@@ -430,8 +432,7 @@ case_incomplete_alert() {
 # painted and no longer changing.
 region_settled() {
   xdotool mousemove 0 0
-  import -window "$win" -crop "$1" +repage "$2" 2>/dev/null && drawn "$2" && sleep 0.5 &&
-    import -window "$win" -crop "$1" +repage "$work/again.png" 2>/dev/null &&
+  crop "$1" "$2" && drawn "$2" && sleep 0.5 && crop "$1" "$work/again.png" &&
     same_image "$2" "$work/again.png"
 }
 
