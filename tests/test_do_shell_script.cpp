@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doubles/Children.h"
 #include "doubles/InterruptingSignal.h"
 #include "doubles/WorkingFolder.h"
 #include "platform/DoShellScript.h"
@@ -487,17 +489,27 @@ TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
 }
 
 // A signal that lands while the script is being handed over or while its end is
-// awaited neither cuts the script short nor passes for a start failure.
+// awaited neither cuts the script short nor passes for a start failure. The
+// shell goes on signalling after its last line is read, so signals land while
+// its end is awaited, and removes the target only after that.
 TEST_F(ShellScriptRunnerTest, ASignalToThisProcessNeitherCutsTheScriptShortNorEndsTheWait) {
   const doubles::InterruptingSignal interrupting;
+  const fs::path shellPid = dir_ / "shell-pid";
+  const std::string signal = doubles::kSignalParent;
   // The shell reads and runs a line at a time, so each pause in the first lines
   // leaves the rest unread and this process waiting to write it.
-  std::string command;
-  for (int i = 0; i < 5; ++i) command += std::string(doubles::kSignalParent) + "; sleep 0.05\\n";
+  std::string command = "echo $$ > '" + shellPid.string() + "'\\n";
+  for (int i = 0; i < 5; ++i) command += signal + "; sleep 0.05\\n";
   command += "# " + std::string(256 * 1024, '.') + "\\n";
-  command += std::string(doubles::kSignalParent) + "; sleep 0.05; rm -rf ";
+  command += "i=0; while [ $i -lt 40 ]; do " + signal + "; sleep 0.02; i=$((i + 1)); done; rm -rf ";
   const std::string source = "do shell script \"" + command + "\" & quoted form of POSIX path of \"" +
                              target_.string() + "\"";
   expectResult(run({false, "", ""}, source), Outcome::Succeeded, 0, "");
+  pid_t pid = 0;
+  std::ifstream(shellPid) >> pid;
+  ASSERT_GT(pid, 0) << "the shell never ran";
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1) << "the wait ended while the shell still ran";
   EXPECT_FALSE(fs::exists(target_)) << "the script's last line did not run";
+  doubles::killAndReap(pid);  // one left running would signal on past the handler
 }

@@ -28,6 +28,7 @@
 #include "doubles/Bundles.h"
 #include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
+#include "doubles/Threads.h"
 #include "platform/Errors.h"
 #include "platform/Processes.h"
 
@@ -54,7 +55,7 @@ template <class Work>
 std::optional<std::invoke_result_t<Work>> finishedWithin(Work work) {
   std::packaged_task<std::invoke_result_t<Work>()> task(std::move(work));
   auto result = task.get_future();
-  std::thread(std::move(task)).detach();
+  doubles::signalFreeThread(std::move(task)).detach();
   if (result.wait_for(kPatience) != std::future_status::ready) return std::nullopt;
   return result.get();
 }
@@ -283,7 +284,7 @@ TEST(BundleIdentifierForExecutable, NeverOpensAFifoRenamedOverTheInfoPlist) {
   ASSERT_TRUE(awaitBlockedInOpen(writer)) << "the writer never blocked in open()";
 
   std::atomic<bool> stop{false};
-  std::thread renamer([&] {
+  std::thread renamer = doubles::signalFreeThread([&] {
     // Each turn puts a new name of the same three files in place.
     for (unsigned turn = 0; !stop; ++turn) {
       std::error_code ignored;

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "doubles/Threads.h"
+
 namespace doubles {
 namespace {
 
@@ -99,7 +101,8 @@ bool runOverBadDisk(const std::filesystem::path& folder, const std::function<voi
     const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=" +
                                 std::to_string(getuid()) + ",group_id=" + std::to_string(getgid());
     std::atomic<bool> stop = false;
-    std::thread server(serve, device, std::cref(stop));
+    // Answers the kernel only; signals are for the thread that runs the work.
+    std::thread server = signalFreeThread(serve, device, std::cref(stop));
     if (mount("lexora-bad-disk", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) ==
         0) {
       work();

@@ -58,6 +58,10 @@ home=$work/home
 shim_log=$work/shim.log
 xvfb_pid=""
 program_pid=""
+# Each start of the program leads a process group of its own, which whatever it
+# starts joins: the groups are ended at the end, so a shell it left waiting for
+# input does not outlive the case.
+program_groups=()
 # What start_program runs, and the title its window is found by.
 run_program=$program
 window_title="Lexora Uninstaller"
@@ -71,6 +75,7 @@ cleanup() {
     sleep 0.5
     kill -9 "$program_pid" 2>/dev/null || true
   fi
+  for pid in "${program_groups[@]}"; do kill -9 -- "-$pid" 2>/dev/null || true; done
   stop_virtual_display
   rm -rf "$work"
 }
@@ -111,9 +116,12 @@ start_program() {
   mkdir -p "$work/cwd" "$home/Library/Preferences" "$home/Library/Application Support"
   make_shims
   # A scratch working folder keeps any mis-quoted relative path inside $work.
-  (cd "$work/cwd" && exec env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") \
+  # setsid starts no process of its own here: a background job of this script
+  # leads no group, so the program keeps the job's pid.
+  (cd "$work/cwd" && exec setsid env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") \
     >"$work/program.log" 2>&1 &
   program_pid=$!
+  program_groups+=("$program_pid")
 }
 
 # Sets as_nobody to a command that runs what follows it under a user id that

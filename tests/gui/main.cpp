@@ -2,7 +2,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
-#include "doubles/Deadline.h"
+#include "doubles/Watchdog.h"
 #include "gui/GuiSupport.h"
 #include "platform/Errors.h"
 
@@ -45,7 +45,7 @@ void pressKey(wxWindow* window, int keyCode) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
-  doubles::installTestDeadline();
+  doubles::installTestWatchdog();
   if (!wxEntryStart(argc, argv)) return 1;
   if (!wxTheApp->CallOnInit()) return 1;
   int result = 0;
