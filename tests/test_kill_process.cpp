@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,7 @@
 #include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
 #include "doubles/Harness.h"
+#include "doubles/LeaseHolder.h"
 #include "platform/Processes.h"
 
 using ::testing::ElementsAre;
@@ -42,8 +44,10 @@ class KillProcessWithID : public ::testing::Test {
     for (pid_t pid : children_) doubles::killAndReap(pid);
   }
   pid_t start(const std::string& identifier, const std::string& bundleName) {
-    auto bundle = doubles::makeBundle(h_.tree.base(), bundleName, identifier);
-    pid_t pid = doubles::startInBundle(bundle, "Foo");
+    return startIn(doubles::makeBundle(h_.tree.base(), bundleName, identifier));
+  }
+  pid_t startIn(const std::filesystem::path& bundle) {
+    const pid_t pid = doubles::startInBundle(bundle, "Foo");
     children_.push_back(pid);
     return pid;
   }
@@ -115,8 +119,7 @@ TEST_F(KillProcessWithID, NeverOpensAFifoInfoPlistAndEndsTheProcessAfterIt) {
   const pid_t writer = startWriterBlockedOn(fifo);
   ASSERT_NE(writer, -1) << "the writer never blocked in open()";
   // Started first, so the walk, in pid order, meets the trap before the target.
-  const pid_t trapped = doubles::startInBundle(trap, "Trap");
-  children_.push_back(trapped);
+  const pid_t trapped = startIn(trap);
   const pid_t target = start(id_, "Foo.app");
   ASSERT_LT(trapped, target);
 
@@ -125,6 +128,46 @@ TEST_F(KillProcessWithID, NeverOpensAFifoInfoPlistAndEndsTheProcessAfterIt) {
   EXPECT_TRUE(endedBySigkill(target));
   EXPECT_TRUE(stillRunning(trapped));
   EXPECT_TRUE(stillRunning(writer) && doubles::blockedInOpen(writer)) << "the walk opened the FIFO";
+  EXPECT_THAT(h_.log.lines, IsEmpty());
+}
+
+// Any local user may hold a write lease on an Info.plist of their own. An open
+// that waited for the lease to break would stall the walk the kernel's
+// lease-break time (45 s unless set otherwise) for each such process. Not
+// waiting, the walk cannot read that process's identifier, so it is not known to
+// be the product's and is left running, though its bundle claims the very
+// identifier asked for. The matching process after it still goes.
+TEST_F(KillProcessWithID, PassesALeasedInfoPlistWithoutWaitingAndEndsTheProcessAfterIt) {
+  const auto breakTime = doubles::leaseBreakTime();
+  ASSERT_TRUE(breakTime) << "/proc/sys/fs/lease-break-time cannot be read";
+  if (*breakTime < std::chrono::seconds(20)) {
+    GTEST_SKIP() << "the lease-break time is " << breakTime->count()
+                 << " s: a walk that waited so little cannot be told from one on a busy machine";
+  }
+  const auto leasedBundle = doubles::makeBundle(h_.tree.base(), "Leased.app", id_);
+  const auto holder = doubles::startLeaseHolder(leasedBundle / "Contents" / "Info.plist");
+  if (holder.pid > 0) children_.push_back(holder.pid);
+  ASSERT_GT(holder.pid, 0) << "no lease holder could be started: " << std::strerror(holder.error);
+  if (holder.error == EACCES || holder.error == EPERM || holder.error == EINVAL) {
+    GTEST_SKIP() << "no write lease can be taken on a file here: " << std::strerror(holder.error);
+  }
+  ASSERT_EQ(holder.error, 0) << "the lease was refused: " << std::strerror(holder.error);
+  ASSERT_EQ(holder.lease, F_WRLCK) << "the holder holds no write lease";
+  // Started first, so the walk, in pid order, meets it before the target.
+  const pid_t leased = startIn(leasedBundle);
+  const pid_t target = start(id_, "Foo.app");
+  ASSERT_LT(leased, target);
+
+  const auto began = std::chrono::steady_clock::now();
+  remover_.KillProcessWithID(id_);
+  const auto took = std::chrono::steady_clock::now() - began;
+
+  // A walk that waited took nearly the whole break time: short of it by a clock
+  // tick, or by what another walk on the machine had already begun of the break.
+  EXPECT_LT(took, *breakTime / 2) << "the walk waited for the lease on the Info.plist to break";
+  EXPECT_TRUE(endedBySigkill(target));
+  EXPECT_TRUE(stillRunning(leased)) << "the walk read the leased Info.plist";
+  EXPECT_TRUE(stillRunning(holder.pid)) << "the lease holder ended, and its lease with it";
   EXPECT_THAT(h_.log.lines, IsEmpty());
 }
 
@@ -184,8 +227,7 @@ TEST_F(KillProcessWithID, EndsAProductRunningFromADeepFolder) {
     // Made apart and moved in: the Info.plist's own path may run past the longest.
     std::filesystem::rename(doubles::makeBundle(base / "made" / std::to_string(length), "Deep.app", id),
                             folder / "Deep.app");
-    const pid_t pid = doubles::startInBundle(folder / "Deep.app", "Foo");
-    children_.push_back(pid);
+    const pid_t pid = startIn(folder / "Deep.app");
 
     std::string link(PATH_MAX + 1, '\0');
     const std::string proc = "/proc/" + std::to_string(pid) + "/exe";
