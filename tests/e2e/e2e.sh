@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program with xdotool in a virtual display of its own.
 #
-#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|error-line|fifo-bundle|catalogue
+#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|no-display|incomplete-alert|error-line|fifo-bundle|catalogue
 #
 # catalogue needs E2E_LOCALE_DIR: a folder holding de/LC_MESSAGES/lexora-uninstaller.mo.
 #
@@ -14,7 +14,7 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|error-line|fifo-bundle|catalogue" >&2
+  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|no-display|incomplete-alert|error-line|fifo-bundle|catalogue" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -403,6 +403,21 @@ case_no_home() {
   done
 }
 
+# With no display to open, the program says so in its output and ends with
+# a status other than 0, so a script or a management tool that started it never
+# reads the failed start as success. XDG_RUNTIME_DIR names an empty folder: a
+# desktop's Wayland socket, found there under its default name, would otherwise
+# serve as a display.
+case_no_display() {
+  mkdir -p "$work/runtime"
+  chmod 700 "$work/runtime"
+  start_program env -u DISPLAY -u WAYLAND_DISPLAY -u GDK_BACKEND XDG_RUNTIME_DIR="$work/runtime"
+  await_exit 30
+  [ "$rc" -ne 0 ] || fail "the program ended with exit code 0 without a display"
+  grep -Eiq "(cannot|can't|could not|unable to) (open|initiali[sz]e).*display" "$work/program.log" ||
+    fail "nothing in the program's output says the display could not be opened"
+}
+
 # A settings file that the user may not delete survives "Go!": the alert stands
 # alone, with no parent window. "Retry", its default button, runs the main
 # family's routine again, and the file survives again; the second alert's
@@ -572,6 +587,7 @@ case "$case_name" in
   cancel-return) case_cancel_return ;;
   delete-settings) case_delete_settings ;;
   no-home) case_no_home ;;
+  no-display) case_no_display ;;
   incomplete-alert) case_incomplete_alert ;;
   error-line) case_error_line ;;
   fifo-bundle) case_fifo_bundle ;;
