@@ -273,7 +273,9 @@ TEST(RealFileSystem, WithoutAHomeFolderOnlyTheUsersFoldersYieldNoItem) {
 
 // An empty HOME is an unset one: the home folder comes from the user's account,
 // and a user id with no account, as containers run, or an account without a
-// home folder, has none, which is no error.
+// home folder, has none, which is no error. A relative HOME is taken from the
+// working folder at start-up: the user's items must reach the deletion script
+// as absolute paths, or the runner refuses them.
 TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
   if (geteuid() != 0) GTEST_SKIP() << "taking on a user id of the test's own needs root";
   std::vector<uid_t> unused;
@@ -293,20 +295,29 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
       << ":/bin/false\n"
       << "lexora-fs-test-2:x:" << withoutHome << ':' << withoutHome << ":::/bin/false\n";
 
+  // The child works in a folder of the test's own, from which this leads home.
+  const fs::path workingFolder = tree.base();
+  const std::string relativeHome = home.lexically_relative(workingFolder).string();
+
   struct Case {
     const char* homeVariable;  // nullptr: unset
     uid_t uid;
     std::optional<fs::path> home;  // expected
   };
-  const Case cases[] = {{nullptr, withHome, home},      {"", withHome, home},
-                        {nullptr, noAccount, std::nullopt}, {"", noAccount, std::nullopt},
-                        {nullptr, withoutHome, std::nullopt}};
+  const Case cases[] = {{nullptr, withHome, home},
+                        {"", withHome, home},
+                        {nullptr, noAccount, std::nullopt},
+                        {"", noAccount, std::nullopt},
+                        {nullptr, withoutHome, std::nullopt},
+                        {relativeHome.c_str(), noAccount, workingFolder / relativeHome}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "HOME " << (c.homeVariable ? "empty" : "unset")
-                                    << ", user id " << c.uid);
+    SCOPED_TRACE(testing::Message()
+                 << "HOME " << (c.homeVariable ? '"' + std::string(c.homeVariable) + '"' : "unset")
+                 << ", user id " << c.uid);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
+      if (chdir(workingFolder.c_str()) != 0) _exit(5);
       if (c.uid != noAccount &&
           (unshare(CLONE_NEWNS) != 0 ||
            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -330,7 +341,7 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     if (WEXITSTATUS(*status) == 4) GTEST_SKIP() << "no mount namespace for an account of its own";
     EXPECT_EQ(WEXITSTATUS(*status), 0)
-        << "2: cannot take on the id; 1: wrong folders; 3: raised";
+        << "2: cannot take on the id; 1: wrong folders; 3: raised; 5: no working folder";
   }
 }
 

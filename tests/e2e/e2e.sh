@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program with xdotool in a virtual display of its own.
 #
-#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle|catalogue
+#   e2e.sh <program> escape|cancel-return|delete-settings|no-home|no-display|incomplete-alert|error-line|fifo-bundle|catalogue
 #
 # catalogue needs E2E_LOCALE_DIR: a folder holding de/LC_MESSAGES/lexora-uninstaller.mo.
 #
@@ -14,7 +14,7 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|incomplete-alert|fifo-bundle|catalogue" >&2
+  echo "usage: $0 <program> escape|cancel-return|delete-settings|no-home|no-display|incomplete-alert|error-line|fifo-bundle|catalogue" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -411,6 +411,21 @@ case_no_home() {
   done
 }
 
+# With no display to open, the program says so in its output and ends with
+# a status other than 0, so a script or a management tool that started it never
+# reads the failed start as success. XDG_RUNTIME_DIR names an empty folder: a
+# desktop's Wayland socket, found there under its default name, would otherwise
+# serve as a display.
+case_no_display() {
+  mkdir -p "$work/runtime"
+  chmod 700 "$work/runtime"
+  start_program env -u DISPLAY -u WAYLAND_DISPLAY -u GDK_BACKEND XDG_RUNTIME_DIR="$work/runtime"
+  await_exit 30
+  [ "$rc" -ne 0 ] || fail "the program ended with exit code 0 without a display"
+  grep -Eiq "(cannot|can't|could not|unable to) (open|initiali[sz]e).*display" "$work/program.log" ||
+    fail "nothing in the program's output says the display could not be opened"
+}
+
 # A settings file that the user may not delete survives "Go!": the alert stands
 # alone, with no parent window. "Retry", its default button, runs the main
 # family's routine again, and the file survives again; the second alert's
@@ -426,14 +441,42 @@ case_incomplete_alert() {
   xdotool key Return
   wait_for 60 eval 'find_dialog && [ "$dialog" != "$first_alert" ]' || fail "no alert came back after Retry"
   expect_no_parent "$dialog"
+  close_alert_with_escape
+  [ -e "$plist" ] || fail "the file the user may not delete is gone"
+  quit_with_escape
+  expect_main_family_settings_commands 2
+}
+
+# The focus goes to the alert in $dialog; Escape, its cancel button, closes it
+# and leaves the main window open.
+close_alert_with_escape() {
   xdotool windowfocus --sync "$dialog"
   xdotool key Escape
   wait_for 10 eval '! xdotool search --onlyvisible --class "^lexora-uninstaller$" | grep -qvx "$win"' ||
     fail "the alert did not close on Escape"
   find_main_window || fail "the main window closed with the alert"
-  [ -e "$plist" ] || fail "the file the user may not delete is gone"
+}
+
+# A settings folder the user may not list fails the settings step: its error
+# line, the one the system log is given, shows once on the program's standard
+# error, whole up to the folder it names. The alert that follows is cancelled and
+# the program ends with 0.
+case_error_line() {
+  prepare_user_without_account
+  : >"$shim_log"
+  chmod 666 "$shim_log"
+  open_with_settings_chosen "${as_nobody[@]}"
+  local preferences="$home/Library/Preferences"
+  chmod 000 "$preferences"
+  press_go_and_await_dialog
+  close_alert_with_escape
   quit_with_escape
-  expect_main_family_settings_commands 2
+  local prefix="frmMain.UninstallOstrel (4) Error (13): " lines
+  lines=$(awk -v p="$prefix" 'index($0, p) == 1' "$work/program.log")
+  [ -n "$lines" ] || fail "no line \"$prefix...\" on standard error"
+  [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] || fail "the step's line shows more than once:
+$lines"
+  [[ $lines == *": $preferences" ]] || fail "the line does not end with the folder: $lines"
 }
 
 # Pictures the window's region $1 (<width>x<height>+<x>+<y>) into $2 once it is
@@ -552,7 +595,9 @@ case "$case_name" in
   cancel-return) case_cancel_return ;;
   delete-settings) case_delete_settings ;;
   no-home) case_no_home ;;
+  no-display) case_no_display ;;
   incomplete-alert) case_incomplete_alert ;;
+  error-line) case_error_line ;;
   fifo-bundle) case_fifo_bundle ;;
   catalogue) case_catalogue ;;
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
