@@ -17,8 +17,8 @@ struct Answer {
 
 // The child of a process with threads: system calls only, no allocation, no locks.
 [[noreturn]] void holdLease(const char* file, int answerTo, pid_t parent) {
-  // Ends with the test binary, even one its deadline ends without tearing down;
-  // nothing else would end a child that waits for ever.
+  // Ends with the test binary, however that ends: nothing else would end a
+  // child that waits for ever.
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) _exit(1);
   // A lease break sends SIGIO, whose default ends the child, and the lease with it:
   // an open that waits would then go on at once, as if it had not waited.
