@@ -237,10 +237,18 @@ TEST_F(Watchdog, EndsAStuckTestWithItsNameAndAllItStarted) {
 TEST(WatchdogCount, LeavesOutTheWatchersOwnWork) {
   const auto watcher = static_cast<pid_t>(gettid());
   const long long before = doubles::workDoneBy(watcher);
-  const auto start = std::clock();
-  computeFor(std::chrono::milliseconds(500));
-  const long long ticks = (std::clock() - start) * sysconf(_SC_CLK_TCK) / CLOCKS_PER_SEC;
-  ASSERT_GT(ticks, 10) << "the test's own work was too little to tell";
+  // Half a second of this thread's own CPU time, however long a busy machine
+  // takes to give it.
+  constexpr long long kWorkNanoseconds = 500'000'000;
+  const auto cpuTime = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+  };
+  const long long start = cpuTime();
+  while (cpuTime() - start < kWorkNanoseconds) {
+  }
+  const long long ticks = kWorkNanoseconds * sysconf(_SC_CLK_TCK) / 1'000'000'000LL;
   EXPECT_LT(doubles::workDoneBy(watcher) - before, ticks / 2);
 }
 
