@@ -35,7 +35,10 @@ trap 'exit 1' INT TERM HUP
 git clone -q . "$work/measured"
 git clone -q . "$work/beside"
 
-setsid bash -c 'cd "$1" && while :; do scripts/test.sh >>"$2" 2>&1 || true; done' \
+# It is ended in the middle of a run, so what its tests leave in their
+# temporary folders goes with this script's.
+mkdir "$work/beside-tmp"
+TMPDIR="$work/beside-tmp" setsid bash -c 'cd "$1" && while :; do scripts/test.sh >>"$2" 2>&1 || true; done' \
   beside "$work/beside" "$work/beside.log" &
 background=$!
 for _ in $(seq $(($(nproc) * 2))); do
