@@ -190,16 +190,6 @@ Outcome runSubject(const std::string& name, const fs::path& folder) {
   return outcome;
 }
 
-// Gone, or dead and waiting to be reaped.
-bool hasEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const auto end = line.rfind(") ");
-  return end != std::string::npos && end + 2 < line.size() &&
-         (line[end + 2] == 'Z' || line[end + 2] == 'X');
-}
-
 class Watchdog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -225,9 +215,9 @@ TEST_F(Watchdog, EndsAStuckTestWithItsNameAndAllItStarted) {
     ASSERT_GT(pid, 0) << "the subject did not start its " << started;
     // Ended, it may be left to this process to reap, as the orphans' reaper.
     const auto giveUp = Clock::now() + std::chrono::seconds(30);
-    while (!hasEnded(pid) && Clock::now() < giveUp)
+    while (!doubles::hasEnded(pid) && Clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(hasEnded(pid)) << "the " << started << " is still running";
+    EXPECT_TRUE(doubles::hasEnded(pid)) << "the " << started << " is still running";
     doubles::killAndReap(pid);
   }
 }

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cerrno>
@@ -96,7 +97,7 @@ std::vector<ProcessStat> descendants() {
   return found;
 }
 
-bool hasEnded(const ProcessStat& stat) { return stat.state == 'Z' || stat.state == 'X'; }
+bool isDead(const ProcessStat& stat) { return stat.state == 'Z' || stat.state == 'X'; }
 
 std::chrono::seconds idleLimit() {
   if (const char* text = std::getenv(kIdleLimitVariable)) {
@@ -215,6 +216,11 @@ long long workDoneBy(pid_t watcher) {
   return work;
 }
 
+bool hasEnded(pid_t pid) {
+  const auto stat = readStat("/proc/" + std::to_string(pid) + "/stat");
+  return !stat || isDead(*stat);
+}
+
 int endDescendants() {
   // A process may start another between the walk and its end; the walk goes
   // again until nothing is left but the dead. Those ended by now are orphans
@@ -224,7 +230,7 @@ int endDescendants() {
   for (;;) {
     bool anyAlive = false;
     for (const auto& descendant : descendants()) {
-      if (hasEnded(descendant)) continue;
+      if (isDead(descendant)) continue;
       anyAlive = true;
       if (::kill(descendant.pid, SIGKILL) == 0) ended.insert(descendant.pid);
     }

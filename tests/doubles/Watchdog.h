@@ -27,6 +27,9 @@ void installTestWatchdog();
 // runs it may count a little less.
 long long workDoneBy(pid_t watcher);
 
+// Whether process `pid` is gone, or dead and waiting to be reaped.
+bool hasEnded(pid_t pid);
+
 // Ends every live descendant of this process with SIGKILL, orphans that were
 // taken in included; the number ended.
 int endDescendants();
