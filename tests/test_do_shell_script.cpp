@@ -20,6 +20,7 @@
 
 #include "doubles/Children.h"
 #include "doubles/InterruptingSignal.h"
+#include "doubles/TempFolder.h"
 #include "doubles/WorkingFolder.h"
 #include "platform/DoShellScript.h"
 #include "platform/ShellScriptRunner.h"
@@ -123,17 +124,11 @@ TEST(ParseDoShellScriptRoundTrip, AnyPathComesBackAsOneShellWord) {
 class ShellScriptRunnerTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dss-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    dir_ = pattern;
     target_ = dir_ / "target";
     touch(target_);
     workingFolder_.emplace(dir_ / "cwd");
   }
-  void TearDown() override {
-    workingFolder_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { workingFolder_.reset(); }
 
   static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
@@ -158,7 +153,8 @@ class ShellScriptRunnerTest : public testing::Test {
     return script->execute();
   }
 
-  fs::path dir_;
+  const doubles::TempFolder tmp_{"dss"};
+  const fs::path dir_ = tmp_.path;
   fs::path target_;
   // Where every shell of these tests runs.
   std::optional<doubles::WorkingFolder> workingFolder_;
@@ -308,9 +304,8 @@ TEST_F(ShellScriptRunnerTest, RunsTheSystemsRmWhateverThePath) {
 // folder that holds an executable pkexec file: a later folder, or a relative one
 // (the working folder), may be one the user can write to.
 TEST(ShellScriptRunnerOptions, FindsTheFirstExecutablePkexecOnAbsolutePath) {
-  std::string pattern = (fs::temp_directory_path() / "dss-path-XXXXXX").string();
-  ASSERT_TRUE(mkdtemp(pattern.data()));
-  const fs::path root = pattern;
+  const doubles::TempFolder tmp{"dss-path"};
+  const fs::path& root = tmp.path;
   enum class Pkexec { Executable, NotExecutable, Folder, Missing };
   struct Entry {
     const char* folder;
@@ -348,7 +343,6 @@ TEST(ShellScriptRunnerOptions, FindsTheFirstExecutablePkexecOnAbsolutePath) {
     none = ShellScriptRunner::Options::fromSystem().pkexecPath;
     setenv("PATH", savedPath.c_str(), 1);
   }
-  fs::remove_all(root);
 
   EXPECT_EQ(found, (root / "first" / "pkexec").string());
   EXPECT_EQ(none, "");

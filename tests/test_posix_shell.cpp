@@ -12,6 +12,7 @@
 #include <string>
 
 #include "doubles/InterruptingSignal.h"
+#include "doubles/TempFolder.h"
 #include "doubles/WorkingFolder.h"
 #include "platform/Errors.h"
 #include "platform/Shell.h"
@@ -21,9 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(PosixShell, ReturnsOnceTheCommandHasEndedWhateverItDid) {
-  std::string pattern = (fs::temp_directory_path() / "posix-shell-XXXXXX").string();
-  ASSERT_TRUE(mkdtemp(pattern.data()));
-  const fs::path dir = pattern;
+  const doubles::TempFolder tmp{"posix-shell"};
+  const fs::path& dir = tmp.path;
   const fs::path pidFile = dir / "pid";
   struct Case {
     const char* label;
@@ -52,7 +52,6 @@ TEST(PosixShell, ReturnsOnceTheCommandHasEndedWhateverItDid) {
       EXPECT_EQ(errno, ECHILD);
     }
   }
-  fs::remove_all(dir);
 }
 
 TEST(PosixShell, AShellThatCannotStartRaisesWhy) {

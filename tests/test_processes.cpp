@@ -28,6 +28,7 @@
 #include "doubles/Bundles.h"
 #include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
+#include "doubles/TempFolder.h"
 #include "doubles/Threads.h"
 #include "platform/Errors.h"
 #include "platform/Processes.h"
@@ -59,20 +60,6 @@ std::optional<std::invoke_result_t<Work>> finishedWithin(Work work) {
   if (result.wait_for(kPatience) != std::future_status::ready) return std::nullopt;
   return result.get();
 }
-
-// Removed however the test ends, so a failing run leaves nothing behind.
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lexora-processes-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 // ---- bundleIdentifierForExecutable ---------------------------------------
 
@@ -249,7 +236,7 @@ void makeCase(const fs::path& dir, const BundleCase& c, std::vector<pid_t>& chil
 }
 
 TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
-  const TempFolder root;
+  const doubles::TempFolder root{"lexora-processes"};
   doubles::ReapedAtEnd children;
   for (size_t i = 0; i < std::size(kBundleCases); ++i) {
     const BundleCase& c = kBundleCases[i];
@@ -272,7 +259,7 @@ TEST(BundleIdentifierForExecutable, ReadsOnlyTheBundleThatHoldsTheExecutable) {
 // it for reading would release the writer. The plist, whenever it is the one in
 // place, is still read.
 TEST(BundleIdentifierForExecutable, NeverOpensAFifoRenamedOverTheInfoPlist) {
-  const TempFolder root;
+  const doubles::TempFolder root{"lexora-processes"};
   const fs::path bundle = makeBundle(root.path, "Foo.app", kId);
   const fs::path info = bundle / "Contents" / "Info.plist";
   const fs::path regular = root.path / "regular.plist", fifo = root.path / "fifo", next = root.path / "next";
@@ -359,7 +346,7 @@ class SystemProcessesTest : public ::testing::Test {
   int countOurs() const { return countWith(id_); }
 
   const std::string id_ = uniqueBundleID();
-  TempFolder dir_;
+  doubles::TempFolder dir_{"lexora-processes"};
   fs::path bundle_;
   std::vector<pid_t> children_;
 };

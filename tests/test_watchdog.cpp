@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "doubles/Children.h"
+#include "doubles/TempFolder.h"
 #include "doubles/Watchdog.h"
 
 extern char** environ;
@@ -192,14 +193,8 @@ Outcome runSubject(const std::string& name, const fs::path& folder) {
 
 class Watchdog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lexora-watchdog-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  fs::path folder_;
+  const doubles::TempFolder tmp_{"lexora-watchdog"};
+  const fs::path& folder_ = tmp_.path;
 };
 
 TEST_F(Watchdog, EndsAStuckTestWithItsNameAndAllItStarted) {

@@ -1,34 +1,18 @@
 #include "doubles/MacTree.h"
 
-#include <cstdlib>
 #include <fstream>
 
 namespace fs = std::filesystem;
 
 namespace doubles {
-namespace {
-
-fs::path makeTempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "lexora-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return fs::canonical(pattern);
-}
-
-}  // namespace
 
 MacTree::MacTree()
-    : base_(makeTempFolder()),
-      root_(base_ / "root"),
+    : root_(base() / "root"),
       home_(root_ / "Users" / "me"),
       fs_(root_, home_) {
   for (const char* f : {"/Applications", "/Library/Application Support", "~/Library/Preferences",
                         "~/Library/Application Support"})
     folder(f);
-}
-
-MacTree::~MacTree() {
-  std::error_code ec;
-  fs::remove_all(base_, ec);
 }
 
 fs::path MacTree::at(const std::string& macPath) const {

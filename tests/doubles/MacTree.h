@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/TempFolder.h"
 #include "platform/RealFileSystem.h"
 
 namespace doubles {
@@ -15,7 +16,6 @@ class MacTree {
  public:
   // Lays out the standard folders (all but Speech and Group Containers).
   MacTree();
-  ~MacTree();
   MacTree(const MacTree&) = delete;
   MacTree& operator=(const MacTree&) = delete;
 
@@ -30,11 +30,11 @@ class MacTree {
   std::string mac(const std::string& realPath) const;
   std::vector<std::string> mac(const std::vector<std::string>& realPaths) const;
 
-  const std::filesystem::path& base() const { return base_; }
+  const std::filesystem::path& base() const { return tmp_.path; }
   const platform::RealFileSystem& fs() const { return fs_; }
 
  private:
-  std::filesystem::path base_;
+  TempFolder tmp_{"lexora-test"};
   std::filesystem::path root_;
   std::filesystem::path home_;
   platform::RealFileSystem fs_;

@@ -1,0 +1,19 @@
+#pragma once
+// A folder of the test's own under the temporary folder, named from `prefix`
+// and made unique, and removed with all it holds however the test ends.
+
+#include <filesystem>
+#include <string>
+
+namespace doubles {
+
+struct TempFolder {
+  explicit TempFolder(const std::string& prefix = "lexora-test");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::filesystem::path path;  // canonical: no link on the way to it
+};
+
+}  // namespace doubles
