@@ -174,12 +174,15 @@ Outcome runSubject(const std::string& name, const fs::path& folder) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
     if (left.count() <= 0) break;
+    // A read that came before the output had anything would block past the bound.
     pollfd waiting{output[0], POLLIN, 0};
-    if (poll(&waiting, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buffer[4096];
     const ssize_t got = read(output[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno != EAGAIN) break;
+    if (got < 0) break;
     if (got == 0) {
       outcome.outputClosed = true;
       break;
