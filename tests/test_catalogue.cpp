@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/App.h"
+#include "doubles/CatalogueFolder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const std::vector<Entry> kEntries = {
 class GermanCatalogue : public ::testing::Test {
  protected:
   void SetUp() override {
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(TEST_LOCALE_DIR);
+    doubles::addCatalogueFolder(TEST_LOCALE_DIR);
     auto* translations = new wxTranslations;
     translations->SetLanguage("de");
     ASSERT_TRUE(translations->AddCatalog(App::kCatalogueDomain));
@@ -65,7 +66,7 @@ TEST_F(GermanCatalogue, TranslatedKeysAreTranslatedAndTheRestFallBack) {
 }
 
 TEST(Catalogue, ANamedLanguageIsLookedUpWhateverTheCurrentOne) {
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(TEST_LOCALE_DIR);
+  doubles::addCatalogueFolder(TEST_LOCALE_DIR);
   wxTranslations::Set(nullptr);
   EXPECT_EQ(App::strGo("de"), "Los!");
   EXPECT_EQ(App::strRetry("de"), "Retry");
@@ -73,7 +74,7 @@ TEST(Catalogue, ANamedLanguageIsLookedUpWhateverTheCurrentOne) {
 }
 
 TEST(Catalogue, EveryTextIsLookedUpUnderItsOwnKey) {
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(TEST_LOCALE_DIR);
+  doubles::addCatalogueFolder(TEST_LOCALE_DIR);
   wxTranslations::Set(nullptr);
   for (const auto& entry : kEntries) EXPECT_EQ(entry.text("es"), entry.spanish) << entry.name;
 }

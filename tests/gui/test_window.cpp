@@ -5,6 +5,7 @@
 #include <wx/display.h>
 #include <wx/translation.h>
 
+#include "doubles/CatalogueFolder.h"
 #include "gui/GuiSupport.h"
 #include "platform/Errors.h"
 #include "ui/Design.h"
@@ -104,7 +105,7 @@ TEST_F(Window, IsOneWindowReachedByName) {
 }
 
 TEST_F(Window, OpeningFillsInTheProductWordWhereverTheTextPutsIt) {
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(GUI_LOCALE_DIR);
+  doubles::addCatalogueFolder(GUI_LOCALE_DIR);
   auto* translations = new wxTranslations;
   translations->SetLanguage("fr");
   ASSERT_TRUE(translations->AddCatalog(App::kCatalogueDomain));
