@@ -4,6 +4,8 @@
 #   e2e.sh <program> escape|cancel-return|delete-settings|no-home|no-display|incomplete-alert|error-line|fifo-bundle|catalogue
 #
 # catalogue needs E2E_LOCALE_DIR: a folder holding de/LC_MESSAGES/lexora-uninstaller.mo.
+# E2E_LOCALE=<locale> runs a case as a caller with LANG and LC_ALL set to it
+# would; it is skipped where the machine lacks that locale.
 #
 # Safety: the program deletes with rm -rf from "/" and from $HOME. Here HOME is
 # a fixture folder, the working folder is a scratch folder, killall and tccutil
@@ -51,6 +53,23 @@ if [ "$case_name" = fifo-bundle ] && [ -z "${E2E_OWN_PROCESSES:-}" ]; then
   unshare --pid --fork --mount-proc true 2>/dev/null || skip "no process namespace to be had here"
   exec unshare --pid --fork --mount-proc --kill-child env E2E_OWN_PROCESSES=1 bash "$0" "$@"
 fi
+
+# The harness reads what its tools print (ImageMagick's numbers, grep -i, awk)
+# in one fixed locale: in Turkish, for one, the letter i has another capital.
+# The program keeps the caller's locale: start_program hands it exactly these.
+# E2E_LOCALE stands for the caller's LANG and LC_ALL, where the machine has it.
+if [ -n "${E2E_LOCALE:-}" ]; then
+  [ -z "$(LC_ALL=$E2E_LOCALE locale 2>&1 >/dev/null)" ] ||
+    skip "the locale $E2E_LOCALE is not on this machine (localedef or locale-gen makes it)"
+  export LANG=$E2E_LOCALE LC_ALL=$E2E_LOCALE
+fi
+caller_locale=()
+for name in $(compgen -e); do
+  [[ $name == LANG || $name == LANGUAGE || $name == LC_* ]] || continue
+  caller_locale+=("$name=${!name}")
+  unset "$name"
+done
+export LC_ALL=C
 
 . "$(dirname "$0")/../../scripts/virtual-display.sh"
 . "$(dirname "$0")/../../scripts/temp-folders.sh"
@@ -122,8 +141,8 @@ start_program() {
   # A scratch working folder keeps any mis-quoted relative path inside $work.
   # setsid starts no process of its own here: a background job of this script
   # leads no group, so the program keeps the job's pid.
-  (cd "$work/cwd" && exec setsid env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") \
-    >"$work/program.log" 2>&1 &
+  (cd "$work/cwd" && exec setsid env -u LC_ALL "${caller_locale[@]}" \
+    HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") >"$work/program.log" 2>&1 &
   program_pid=$!
   program_groups+=("$program_pid")
 }
