@@ -282,10 +282,11 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
   for (uid_t uid = 61000; unused.size() < 3; ++uid)
     if (getpwuid(uid) == nullptr) unused.push_back(uid);
   const uid_t withHome = unused[0], withoutHome = unused[1], noAccount = unused[2];
-  doubles::MacTree tree;
+  // The user ids below must reach the home and the working folder.
+  const std::optional<fs::path> reachable = doubles::tempParentEveryUserCanEnter();
+  if (!reachable) GTEST_SKIP() << "no temporary folder that every user can pass through";
+  doubles::MacTree tree(*reachable);
   const fs::path home = tree.at("~/Library").parent_path();
-  fs::permissions(tree.base(), fs::perms::others_exec | fs::perms::group_exec,
-                  fs::perm_options::add);  // the user ids below must reach the home
   // The system's accounts and two of the test's own, which the child puts in
   // place of the system's list in a mount namespace of its own.
   const fs::path accounts = tree.base() / "passwd";
@@ -294,6 +295,7 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
       << "lexora-fs-test:x:" << withHome << ':' << withHome << "::" << home.string()
       << ":/bin/false\n"
       << "lexora-fs-test-2:x:" << withoutHome << ':' << withoutHome << ":::/bin/false\n";
+  doubles::openToEveryUser(tree.base());
 
   // The child works in a folder of the test's own, from which this leads home.
   const fs::path workingFolder = tree.base();

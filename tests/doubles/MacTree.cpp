@@ -6,8 +6,9 @@ namespace fs = std::filesystem;
 
 namespace doubles {
 
-MacTree::MacTree()
-    : root_(base() / "root"),
+MacTree::MacTree(const fs::path& parent)
+    : tmp_("lexora-test", parent),
+      root_(base() / "root"),
       home_(root_ / "Users" / "me"),
       fs_(root_, home_) {
   for (const char* f : {"/Applications", "/Library/Application Support", "~/Library/Preferences",

@@ -14,8 +14,9 @@ namespace doubles {
 
 class MacTree {
  public:
-  // Lays out the standard folders (all but Speech and Group Containers).
-  MacTree();
+  // Lays out the standard folders (all but Speech and Group Containers), in a
+  // temporary folder of its own under `parent`.
+  explicit MacTree(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   MacTree(const MacTree&) = delete;
   MacTree& operator=(const MacTree&) = delete;
 
@@ -34,7 +35,7 @@ class MacTree {
   const platform::RealFileSystem& fs() const { return fs_; }
 
  private:
-  TempFolder tmp_{"lexora-test"};
+  TempFolder tmp_;
   std::filesystem::path root_;
   std::filesystem::path home_;
   platform::RealFileSystem fs_;

@@ -4,6 +4,8 @@
 #   e2e.sh <program> escape|cancel-return|delete-settings|no-home|no-display|incomplete-alert|error-line|fifo-bundle|catalogue
 #
 # catalogue needs E2E_LOCALE_DIR: a folder holding de/LC_MESSAGES/lexora-uninstaller.mo.
+# E2E_LOCALE=<locale> runs a case as a caller with LANG and LC_ALL set to it
+# would; it is skipped where the machine lacks that locale.
 #
 # Safety: the program deletes with rm -rf from "/" and from $HOME. Here HOME is
 # a fixture folder, the working folder is a scratch folder, killall and tccutil
@@ -52,7 +54,25 @@ if [ "$case_name" = fifo-bundle ] && [ -z "${E2E_OWN_PROCESSES:-}" ]; then
   exec unshare --pid --fork --mount-proc --kill-child env E2E_OWN_PROCESSES=1 bash "$0" "$@"
 fi
 
+# The harness reads what its tools print (ImageMagick's numbers, grep -i, awk)
+# in one fixed locale: in Turkish, for one, the letter i has another capital.
+# The program keeps the caller's locale: start_program hands it exactly these.
+# E2E_LOCALE stands for the caller's LANG and LC_ALL, where the machine has it.
+if [ -n "${E2E_LOCALE:-}" ]; then
+  [ -z "$(LC_ALL=$E2E_LOCALE locale 2>&1 >/dev/null)" ] ||
+    skip "the locale $E2E_LOCALE is not on this machine (localedef or locale-gen makes it)"
+  export LANG=$E2E_LOCALE LC_ALL=$E2E_LOCALE
+fi
+caller_locale=()
+for name in $(compgen -e); do
+  [[ $name == LANG || $name == LANGUAGE || $name == LC_* ]] || continue
+  caller_locale+=("$name=${!name}")
+  unset "$name"
+done
+export LC_ALL=C
+
 . "$(dirname "$0")/../../scripts/virtual-display.sh"
+. "$(dirname "$0")/../../scripts/temp-folders.sh"
 work=$(mktemp -d)
 home=$work/home
 shim_log=$work/shim.log
@@ -66,6 +86,8 @@ program_groups=()
 run_program=$program
 window_title="Lexora Uninstaller"
 other_pids=()
+# Set when the program runs under another user id (prepare_user_without_account).
+for_other_user=""
 
 cleanup() {
   local pid
@@ -107,7 +129,7 @@ make_shims() {
   local name
   for name in killall tccutil; do
     printf '#!/bin/sh\nprintf "%%s\\n" "%s $*" >> "%s"\n' "$name" "$shim_log" >"$work/shims/$name"
-    chmod +x "$work/shims/$name"
+    chmod 755 "$work/shims/$name"
   done
 }
 
@@ -115,24 +137,45 @@ make_shims() {
 start_program() {
   mkdir -p "$work/cwd" "$home/Library/Preferences" "$home/Library/Application Support"
   make_shims
+  [ -z "$for_other_user" ] || open_work_to_other_user
   # A scratch working folder keeps any mis-quoted relative path inside $work.
   # setsid starts no process of its own here: a background job of this script
   # leads no group, so the program keeps the job's pid.
-  (cd "$work/cwd" && exec setsid env HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") \
-    >"$work/program.log" 2>&1 &
+  (cd "$work/cwd" && exec setsid env -u LC_ALL "${caller_locale[@]}" \
+    HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") >"$work/program.log" 2>&1 &
   program_pid=$!
   program_groups+=("$program_pid")
 }
 
 # Sets as_nobody to a command that runs what follows it under a user id that
-# has no account, and lets that id into $work.
+# has no account. The caller's TMPDIR and checkout may be closed to that id, so
+# $work moves to a folder it can reach, with a copy of the program to run, and
+# start_program opens what it lays out there. Comes before anything is laid out.
 prepare_user_without_account() {
   [ "$(id -u)" -eq 0 ] || skip "taking on a user id with no account needs root"
   command -v setpriv >/dev/null || skip "setpriv is missing"
-  local uid=61000
+  local uid=61000 parent old_work=$work
   while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
-  chmod 755 "$work"
+  parent=$(temp_parent_every_user_can_enter) ||
+    skip "no temporary folder that every user can pass through (\$TMPDIR, /tmp, /var/tmp)"
+  work=$(mktemp -d -p "$parent" lexora-e2e.XXXXXX)
+  rmdir "$old_work"
+  home=$work/home
+  shim_log=$work/shim.log
+  mkdir "$work/bin"
+  run_program=$work/bin/lexora-uninstaller
+  cp "$program" "$run_program"
+  for_other_user=1
   as_nobody=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+}
+
+# That user id may read all in $work and pass through its folders, and write
+# only to the shims' log; owning nothing, it deletes nothing. The modes are set
+# here, whatever the umask made them.
+open_work_to_other_user() {
+  chmod -R u=rwX,go=rX "$work"
+  : >>"$shim_log"
+  chmod 666 "$shim_log"
 }
 
 # Polls a command for up to $1 seconds of wall-clock time, however slow the
