@@ -192,17 +192,35 @@ wait_for() {
   done
 }
 
+# The edition of the program under test, as its build chose it (the test list
+# sets these; unset, they are the default build's): the family whose routine
+# "Go!" runs (main, variant or tolvane), the height the window opens with, and
+# the catalogue key its first box is then captioned from. The buttons keep
+# their distance from the bottom edge, so they sit 40 points above it.
+family=${E2E_FAMILY:-main}
+window_height=${E2E_WINDOW_HEIGHT:-160}
+first_box_key=${E2E_FIRST_BOX_KEY:-strUninstallAppsVoices}
+button_top=$((window_height - 40))
+
 find_main_window() {
   win=$(xdotool search --onlyvisible --name "^$window_title\$" 2>/dev/null | head -n1)
   [ -n "$win" ]
 }
 
-await_main_window() {
-  wait_for 30 find_main_window || fail "the window \"$window_title\" did not appear"
+# The window's size as xdotool gives it, e.g. 340x160.
+window_size() {
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  [ "$WIDTH" = 340 ] && [ "$HEIGHT" = 160 ] ||
-    fail "the window is ${WIDTH}x${HEIGHT}, expected 340x160"
+  size=${WIDTH}x${HEIGHT}
+}
+
+# The window shows, and takes the edition's height once it has opened (it is
+# built at the design height of 160 first).
+await_main_window() {
+  wait_for 30 find_main_window || fail "the window \"$window_title\" did not appear"
+  local size expected=340x$window_height
+  wait_for 10 eval 'window_size && [ "$size" = "$expected" ]' ||
+    fail "the window is $size, expected $expected"
 }
 
 # Waits up to $1 seconds for the program to end; sets rc to its exit code.
@@ -293,7 +311,7 @@ expect_no_parent() {
 # Presses "Go!" and waits for a result dialog with no parent window; pictures
 # it beside the program and leaves the focus on it.
 press_go_and_await_dialog() {
-  xdotool mousemove --window "$win" 260 130 click 1
+  xdotool mousemove --window "$win" 260 $((button_top + 10)) click 1
   wait_for 60 find_dialog || fail "no dialog appeared after pressing Go!"
   expect_no_parent "$dialog"
   import -window root "$(dirname "$program")/e2e-$case_name-dialog.png" 2>/dev/null || true
@@ -317,11 +335,11 @@ quit_with_escape() {
   [ "$rc" -eq 0 ] || fail "Escape ended the program with exit code $rc, expected 0"
 }
 
-# Opens the program with a settings file in place and "Delete settings" as the
-# only choice, so a key that wrongly pressed "Go!" would show. Arguments go to
-# start_program.
+# Opens the program with a settings file of the family in place and "Delete
+# settings" as the only choice, so a key that wrongly pressed "Go!" would show.
+# Arguments go to start_program.
 open_with_settings_chosen() {
-  plist="$home/Library/Preferences/rid.ovazuvivavevav.Lexora.plist"
+  plist="$home/Library/Preferences/${family_settings_file[$family]}"
   mkdir -p "$(dirname "$plist")"
   touch "$plist"
   start_display
@@ -346,8 +364,8 @@ case_escape() {
   expect_quit_without_deleting Escape
 }
 
-# The "Cancel" button (control at 20,120, 120x20) as drawn now.
-crop_cancel() { crop 120x20+20+120 "$1"; }
+# The "Cancel" button (control at 20,$button_top, 120x20) as drawn now.
+crop_cancel() { crop 120x20+20+"$button_top" "$1"; }
 
 cancel_looks_focused() {
   crop_cancel "$work/cancel-now.png" && ! same_image "$work/cancel-now.png" "$work/cancel.png"
@@ -367,14 +385,28 @@ case_cancel_return() {
   expect_quit_without_deleting "Return on Cancel"
 }
 
-# The shims' log holds what the main family's settings removal runs, once for
-# each of $1 runs.
-expect_main_family_settings_commands() {
+# Each family's settings removal runs "killall cfprefsd", then resets the
+# privacy permissions of these products, in this order, one tccutil each.
+declare -A family_privacy_resets=(
+  [main]="Lexora LexoraPlus LexoraSE Snapwell Hueglass Formix Linegate Inkpath Tonaly Mindloom
+          Pagerly Rettelengelska Rettelsvenska"
+  [variant]="Penbright PenbrightWeb"
+  [tolvane]=""
+)
+# A settings file that each family's settings removal deletes.
+declare -A family_settings_file=(
+  [main]=rid.ovazuvivavevav.Lexora.plist
+  [variant]=rid.ovazuvivavevav.PenbrightWeb.plist
+  [tolvane]=no.quendal.Tolvane.plist
+)
+
+# The shims' log holds what the family's settings removal runs, once for each
+# of $1 runs.
+expect_family_settings_commands() {
   local expected=() name _
   for _ in $(seq "$1"); do
     expected+=("killall cfprefsd")
-    for name in Lexora LexoraPlus LexoraSE Snapwell Hueglass Formix Linegate Inkpath Tonaly Mindloom \
-                Pagerly Rettelengelska Rettelsvenska; do
+    for name in ${family_privacy_resets[$family]}; do
       expected+=("tccutil reset All rid.ovazuvivavevav.$name")
     done
   done
@@ -387,41 +419,53 @@ $(cat "$work/shim.diff")"
 case_delete_settings() {
   local P="$home/Library/Preferences" S="$home/Library/Application Support"
   local G="$home/Library/Group Containers" target="$work/outside/Target"
+  # Settings of both families and look-alikes, each as "<the families whose
+  # routine deletes it>|<item>[|<what the item links to>]" ("-": none does).
   # A trailing slash marks a folder, created with a file inside.
-  local doomed=(
-    "$P/rid.ovazuvivavevav.Lexora.plist"
-    "$P/RID.OVAZUVIVAVEVAV.SNAPWELL.PLIST"
-    "$P/rid.ovazuvivavevav.It's \"odd\" \$HOME \\ name.plist"
-    "$P/rid.ovazuvivavevav.Unlisted/"
-    "$S/rid.ovazuvivavevav.Lexora/"
-    "$S/Lexora/"
-    "$S/LexoraPlus/"
-    "$S/Snapwell/"
-    "$G/group.rid.ovazuvivavevav.ostrel/"
+  local items=(
+    "-|$target/"
+    "main variant|$P/rid.ovazuvivavevav.Lexora.plist"
+    "main variant|$P/RID.OVAZUVIVAVEVAV.SNAPWELL.PLIST"
+    "main variant|$P/rid.ovazuvivavevav.It's \"odd\" \$HOME \\ name.plist"
+    "main variant|$P/rid.ovazuvivavevav.Unlisted/"
+    # The link goes; the folder it points at, outside Library, stays whole.
+    "main variant|$P/rid.ovazuvivavevav.Link.plist|$target"
+    "main|$S/rid.ovazuvivavevav.Lexora/"
+    "main|$S/Lexora/"
+    "main|$S/LexoraPlus/"
+    "main|$S/Snapwell/"
+    "variant|$S/rid.ovazuvivavevav.Penbright/"
+    "variant|$S/PenbrightWeb/"
+    "main variant|$G/group.rid.ovazuvivavevav.ostrel/"
+    "tolvane|$P/no.quendal.Tolvane.plist"
+    "tolvane|$P/NO.QUENDAL.TOLVANE.Speller/"
+    "tolvane|$S/no.quendal.Tolvane/"
+    "tolvane|$G/Q7TZK2MV4R.no.quendal/"
+    "-|$P/xrid.ovazuvivavevav.Lexora.plist"
+    "-|$P/rid.ovazuvivavevav"
+    "-|$P/Lexora.plist"
+    "-|$P/Other/rid.ovazuvivavevav.Lexora.plist"
+    "-|$P/no.quendal.Tolvane"
+    "-|$P/no.quendal.Corrigo.plist"
+    "-|$S/Lexora Plus/"
+    "-|$S/Penbright Web/"
+    "-|$G/group.rid.ovazuvivavevav.other/"
   )
-  local survivors=(
-    "$P/xrid.ovazuvivavevav.Lexora.plist"
-    "$P/rid.ovazuvivavevav"
-    "$P/Lexora.plist"
-    "$P/Other/rid.ovazuvivavevav.Lexora.plist"
-    "$S/Lexora Plus/"
-    "$G/group.rid.ovazuvivavevav.other/"
-    "$target/"
-  )
-  local p
-  for p in "${doomed[@]}" "${survivors[@]}"; do
-    if [[ $p == */ ]]; then
+  local item families p link_to doomed=() survivors=("$target/contents")
+  for item in "${items[@]}"; do
+    families=${item%%|*} p=${item#*|} link_to=""
+    if [[ $p == *"|"* ]]; then link_to=${p#*|} p=${p%%|*}; fi
+    mkdir -p "$(dirname "$p")"
+    if [ -n "$link_to" ]; then
+      ln -s "$link_to" "$p"
+    elif [[ $p == */ ]]; then
       mkdir -p "$p"
       echo data >"$p/contents"
     else
-      mkdir -p "$(dirname "$p")"
       touch "$p"
     fi
+    if [[ " $families " == *" $family "* ]]; then doomed+=("$p"); else survivors+=("$p"); fi
   done
-  # The link goes; the folder it points at, outside Library, stays whole.
-  ln -s "$target" "$P/rid.ovazuvivavevav.Link.plist"
-  doomed+=("$P/rid.ovazuvivavevav.Link.plist")
-  survivors+=("$target/contents")
 
   start_display
   start_program
@@ -436,7 +480,7 @@ case_delete_settings() {
     [ -e "$p" ] || fail "deleted but should have stayed: ${p#"$work/"}"
   done
 
-  expect_main_family_settings_commands 1
+  expect_family_settings_commands 1
 }
 
 # HOME unset or empty and a user id with no account, as containers run: the
@@ -470,8 +514,8 @@ case_no_display() {
 }
 
 # A settings file that the user may not delete survives "Go!": the alert stands
-# alone, with no parent window. "Retry", its default button, runs the main
-# family's routine again, and the file survives again; the second alert's
+# alone, with no parent window. "Retry", its default button, runs the family's
+# routine again, and the file survives again; the second alert's
 # cancel button leaves the main window open.
 case_incomplete_alert() {
   prepare_user_without_account
@@ -483,11 +527,12 @@ case_incomplete_alert() {
   local first_alert=$dialog
   xdotool key Return
   wait_for 60 eval 'find_dialog && [ "$dialog" != "$first_alert" ]' || fail "no alert came back after Retry"
+  # Both runs are over by now: a routine reports only after its commands.
+  expect_family_settings_commands 2
   expect_no_parent "$dialog"
   close_alert_with_escape
   [ -e "$plist" ] || fail "the file the user may not delete is gone"
   quit_with_escape
-  expect_main_family_settings_commands 2
 }
 
 # The focus goes to the alert in $dialog; Escape, its cancel button, closes it
@@ -531,13 +576,13 @@ region_settled() {
 }
 
 # Starts the program with only LANG naming the language, and pictures "Go!"
-# (control at 200,120, 120x20) and the first check box (at 20,12, 300x20)
+# (control at 200,$button_top, 120x20) and the first check box (at 20,12, 300x20)
 # into $work/go-<language>.png and $work/first-box-<language>.png.
 picture_captions_in() {
   local language=$1
   start_program env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$language"
   await_main_window
-  wait_for 20 region_settled 120x20+200+120 "$work/go-$language.png" &&
+  wait_for 20 region_settled 120x20+200+"$button_top" "$work/go-$language.png" &&
     wait_for 20 region_settled 300x20+20+12 "$work/first-box-$language.png" ||
     fail "the captions in $language were never painted"
 }
@@ -546,12 +591,14 @@ picture_captions_in() {
 # <prefix>/share/locale, the program looks its texts up there at start-up
 # without being pointed at it. A German LANG needs no locale generated on the
 # machine. The same copy in English gives the look of the untranslated captions:
-# "Go!" must differ from it; the first box must not, since the German catalogue
-# leaves its caption once the window opens (strUninstallAppsVoices) untranslated
-# and translates only the other key with the same English text.
+# "Go!" must differ from it. Of the two keys with the same English text that
+# may caption the first box once the window opens, the German catalogue
+# translates strUninstall only: the box differs from its English look exactly
+# when the edition captions it from that key.
 case_catalogue() {
   local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/prefix"
-  local english=C.UTF-8 german=de_DE.UTF-8
+  local english=C.UTF-8 german=de_DE.UTF-8 first_box_looks=translated
+  local -A in_german_catalogue=([strUninstall]=translated [strUninstallAppsVoices]=untranslated)
   [ -f "${E2E_LOCALE_DIR:-}/$catalogue" ] || { echo "no catalogue at E2E_LOCALE_DIR/$catalogue" >&2; exit 2; }
   mkdir -p "$prefix/bin" "$(dirname "$prefix/share/locale/$catalogue")"
   cp "$program" "$prefix/bin/lexora-uninstaller"
@@ -565,8 +612,9 @@ case_catalogue() {
   picture_captions_in $german
   same_image "$work/go-$english.png" "$work/go-$german.png" &&
     fail "\"Go!\" is not captioned from the catalogue"
-  same_image "$work/first-box-$english.png" "$work/first-box-$german.png" ||
-    fail "the first box is not captioned from strUninstallAppsVoices"
+  same_image "$work/first-box-$english.png" "$work/first-box-$german.png" && first_box_looks=untranslated
+  [ "$first_box_looks" = "${in_german_catalogue[$first_box_key]}" ] ||
+    fail "the first box looks $first_box_looks in German: it is not captioned from $first_box_key"
   quit_with_escape
 }
 
@@ -633,6 +681,7 @@ case_fifo_bundle() {
     fail "the FIFO was opened: its writer was released"
 }
 
+[ -n "${family_privacy_resets[$family]+known}" ] || { echo "unknown family: $family" >&2; exit 2; }
 case "$case_name" in
   escape) case_escape ;;
   cancel-return) case_cancel_return ;;
