@@ -16,4 +16,8 @@ struct TempFolder {
   std::filesystem::path path;  // canonical: no link on the way to it
 };
 
+// Removes the folder of every TempFolder still alive: for the watchdog, which
+// ends a stuck test without going back through the test to its destructors.
+void removeEveryTempFolder();
+
 }  // namespace doubles

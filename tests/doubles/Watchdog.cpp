@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "doubles/TempFolder.h"
 #include "doubles/Threads.h"
 
 namespace doubles {
@@ -190,6 +191,8 @@ class Watchdog {
            " s (a child waiting for input, say). Ended here, not at ctest's timeout.\n");
     const int ended = endDescendants();
     report("[  FAILED  ] " + test_ + ": ended " + std::to_string(ended) + " processes it started.\n");
+    // Only once nothing it started can write there any more.
+    removeEveryTempFolder();
     std::_Exit(1);
   }
 

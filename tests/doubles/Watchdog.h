@@ -3,7 +3,8 @@
 // started has used any CPU time for a while. A fault that leaves a child waiting
 // for input would otherwise sit until ctest's timeout; a test that works, however
 // slowly a loaded machine lets it, runs on. A stuck test takes what it started
-// with it, so nothing is left holding ctest's output or running on the machine.
+// with it, so nothing is left holding ctest's output or running on the machine,
+// and its temporary folders.
 
 #include <sys/types.h>
 
