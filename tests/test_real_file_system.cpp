@@ -193,14 +193,21 @@ TEST(RealFileSystem, AFolderThatCannotBeListedRaises) {
     const char* name;
     ListingFails where;
     int error;
-    // Runs the work where the folder cannot be listed so; false where it cannot here.
-    std::function<bool(const fs::path& folder, const Work&)> runBlocked;
+    // Runs the work where the folder cannot be listed so; else says why it cannot here.
+    std::function<std::string(const fs::path& folder, const Work&)> runBlocked;
   };
   const Case cases[] = {
       {"it may not be read: it does not open", ListingFails::AtOpening, EACCES,
        [](const fs::path& folder, const Work& work) {
          fs::permissions(folder, fs::perms::none);
-         return runHeldBack(work);
+         std::string whyNot = "this thread could not give up its overrides";
+         runHeldBack([&] {
+           whyNot = whereListingFails(folder) == ListingFails::AtOpening
+                        ? ""
+                        : "the file system here lets a folder that may not be read be opened";
+           if (whyNot.empty()) work();
+         });
+         return whyNot;
        }},
       {"its disk fails: it opens, reading it fails", ListingFails::AtReading, EIO,
        doubles::runOverBadDisk},
@@ -213,15 +220,16 @@ TEST(RealFileSystem, AFolderThatCannotBeListedRaises) {
     h.tree.file("~/Library/Preferences/rid.ovazuvivavevav.Lexora.plist");
     h.tree.folder("~/Library/Application Support/Lexora");
     ListingFails where = ListingFails::Never;
-    const bool ran = c.runBlocked(preferences, [&] {
+    const std::string whyNot = c.runBlocked(preferences, [&] {
       where = whereListingFails(preferences);
       if (where == c.where) h.remover.UninstallOstrel(false, true, true);
     });
     fs::permissions(preferences, fs::perms::owner_all, fs::perm_options::add);
-    if (!ran || where != c.where) {
-      skipped += std::string(c.name) + "; ";
+    if (!whyNot.empty()) {
+      skipped += std::string(c.name) + " (" + whyNot + "); ";
       continue;
     }
+    ASSERT_EQ(where, c.where) << "the folder did not fail as it should: the step's error goes unseen";
 
     ASSERT_EQ(h.log.lines.size(), 1u);
     EXPECT_THAT(h.log.lines[0], testing::StartsWith("frmMain.UninstallOstrel (4) Error (" +

@@ -1,6 +1,8 @@
 #include "doubles/BadDisk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fuse.h>
 #include <poll.h>
 #include <sched.h>
@@ -87,33 +89,64 @@ void serve(int device, const std::atomic<bool>& stop) {
   }
 }
 
+// Empty when `folder` opens and reading its entries fails with EIO; else what
+// happens instead.
+std::string failsAsABadDisk(const std::filesystem::path& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return std::string("it does not open: ") + std::strerror(errno);
+  errno = 0;
+  while (readdir(dir) != nullptr) {
+  }
+  const int error = errno;
+  closedir(dir);
+  if (error == 0) return "its entries are read";
+  if (error != EIO) return std::string("reading its entries fails with ") + std::strerror(error);
+  return "";
+}
+
 }  // namespace
 
-bool runOverBadDisk(const std::filesystem::path& folder, const std::function<void()>& work) {
-  bool ran = false;
+std::string runOverBadDisk(const std::filesystem::path& folder, const std::function<void()>& work) {
+  std::string whyNot;
   std::thread([&] {
     // A mount namespace belongs to the thread that makes it: the mount below
     // is seen here and by the children started from here, and goes with them.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      whyNot = std::string("this process may not make mounts of its own, as root may: ") +
+               std::strerror(errno);
       return;
+    }
     const int device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (device < 0) return;
+    if (device < 0) {
+      whyNot = std::string("no file system of the test's own can be served here: /dev/fuse: ") +
+               std::strerror(errno);
+      return;
+    }
     const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=" +
                                 std::to_string(getuid()) + ",group_id=" + std::to_string(getgid());
     std::atomic<bool> stop = false;
     // Answers the kernel only; signals are for the thread that runs the work.
     std::thread server = signalFreeThread(serve, device, std::cref(stop));
-    if (mount("lexora-bad-disk", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) ==
-        0) {
-      work();
-      ran = true;
+    if (mount("lexora-bad-disk", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      const int error = errno;
+      whyNot = "the bad disk cannot be mounted on " + folder.string() + ": " + std::strerror(error);
+      // Only a machine that allows no such mount is a reason to skip.
+      if (error != EPERM && error != EACCES && error != ENODEV) ADD_FAILURE() << whyNot;
+    } else {
+      if (const std::string instead = failsAsABadDisk(folder); !instead.empty()) {
+        whyNot = "the bad disk did not fail as it should";
+        ADD_FAILURE() << "The bad disk on " << folder
+                      << " did not fail as a disk going bad does: " << instead;
+      } else {
+        work();
+      }
       umount2(folder.c_str(), MNT_DETACH);
     }
     stop = true;
     server.join();
     close(device);
   }).join();
-  return ran;
+  return whyNot;
 }
 
 }  // namespace doubles

@@ -5,12 +5,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace doubles {
 
 // Runs `work` on a thread of its own in whose view `folder` is such a folder;
-// the rest of the process, and the machine, see the folder as it was. False,
-// with nothing run, where this process may not mount (it is not root).
-bool runOverBadDisk(const std::filesystem::path& folder, const std::function<void()>& work);
+// the rest of the process, and the machine, see the folder as it was. Empty
+// once the work has run; else why it has not. A machine that allows no such
+// mount (the process is not root, has no mount namespace or no /dev/fuse) is
+// only a reason. A disk that mounts but does not fail as it should, before the
+// work is run, fails the test too: a test that skipped then would check nothing.
+std::string runOverBadDisk(const std::filesystem::path& folder, const std::function<void()>& work);
 
 }  // namespace doubles

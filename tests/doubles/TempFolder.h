@@ -29,4 +29,8 @@ std::optional<std::filesystem::path> tempParentEveryUserCanEnter();
 // made them: every user may read and pass through, only the owner may change.
 void openToEveryUser(const std::filesystem::path& folder);
 
+// Removes the folder of every TempFolder still alive: for the watchdog, which
+// ends a stuck test without going back through the test to its destructors.
+void removeEveryTempFolder();
+
 }  // namespace doubles

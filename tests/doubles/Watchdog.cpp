@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "doubles/TempFolder.h"
 #include "doubles/Threads.h"
 
 namespace doubles {
@@ -97,6 +98,12 @@ std::vector<ProcessStat> descendants() {
   return found;
 }
 
+long long cpuNanoseconds(clockid_t clock) {
+  timespec used{};
+  ::clock_gettime(clock, &used);
+  return used.tv_sec * 1'000'000'000LL + used.tv_nsec;
+}
+
 bool isDead(const ProcessStat& stat) { return stat.state == 'Z' || stat.state == 'X'; }
 
 std::chrono::seconds idleLimit() {
@@ -146,7 +153,6 @@ class Watchdog {
   Watchdog() : limit_(idleLimit()) { signalFreeThread([this] { watch(); }).detach(); }
 
   void watch() {
-    const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
     // Often enough that a stuck test ends soon after the limit, seldom enough
     // that the walk over the process table costs next to nothing.
     const auto period = std::min<Clock::duration>(std::chrono::seconds(1), limit_ / 10);
@@ -163,7 +169,7 @@ class Watchdog {
       lock.unlock();
       // The count may dip while this thread runs or a descendant is reaped by an
       // outsider; only a count above the highest yet is work.
-      const long long work = workDoneBy(self);
+      const long long work = workDoneButByThisThread();
       const auto now = Clock::now();
       lock.lock();
       if (generation != generation_) continue;  // another test by now
@@ -185,6 +191,8 @@ class Watchdog {
            " s (a child waiting for input, say). Ended here, not at ctest's timeout.\n");
     const int ended = endDescendants();
     report("[  FAILED  ] " + test_ + ": ended " + std::to_string(ended) + " processes it started.\n");
+    // Only once nothing it started can write there any more.
+    removeEveryTempFolder();
     std::_Exit(1);
   }
 
@@ -205,13 +213,18 @@ class WatchdogListener : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-long long workDoneBy(pid_t watcher) {
-  // The whole process first, then the watcher: it can only have run on since, so
-  // what is taken off is never less than what the first read held of it.
+long long workDoneButByThisThread() {
+  // The whole process first, then this thread: it can only have run on since, so
+  // what is taken off is never less than what the first reading held of it. Taken
+  // in nanoseconds: whole ticks of each, rounded apart, would make the count of a
+  // process that only waits stir by a tick now and then.
+  const long long ownNanoseconds =
+      cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  // What this process has reaped before the walk: a child reaped during it is
+  // then counted nowhere, never twice.
   const auto self = readStat("/proc/self/stat");
-  if (!self) return 0;
-  const auto watching = readStat("/proc/self/task/" + std::to_string(watcher) + "/stat");
-  long long work = self->ownTicks - (watching ? watching->ownTicks : 0) + self->reapedTicks;
+  long long work = ownNanoseconds * ::sysconf(_SC_CLK_TCK) / 1'000'000'000LL;
+  if (self) work += self->reapedTicks;
   for (const auto& descendant : descendants()) work += descendant.ownTicks + descendant.reapedTicks;
   return work;
 }

@@ -3,7 +3,8 @@
 // started has used any CPU time for a while. A fault that leaves a child waiting
 // for input would otherwise sit until ctest's timeout; a test that works, however
 // slowly a loaded machine lets it, runs on. A stuck test takes what it started
-// with it, so nothing is left holding ctest's output or running on the machine.
+// with it, so nothing is left holding ctest's output or running on the machine,
+// and its temporary folders.
 
 #include <sys/types.h>
 
@@ -21,11 +22,12 @@ inline constexpr const char* kIdleLimitVariable = "LEXORA_TEST_IDLE_LIMIT";
 // of the orphans among its descendants, so none of them drops out of sight.
 void installTestWatchdog();
 
-// The CPU time, in clock ticks, that this process has used but for thread
-// `watcher`, plus that of its reaped children and of every live descendant and
-// what they reaped. It never counts more than was used; while a watcher thread
-// runs it may count a little less.
-long long workDoneBy(pid_t watcher);
+// The CPU time, in clock ticks, that this process has used but for the calling
+// thread (the watcher), plus that of its reaped children and of every live
+// descendant and what they reaped. It never counts more than was used; while the
+// watcher runs, or a child is reaped, it may count a little less. While nothing
+// but the watcher runs, it stays the same.
+long long workDoneButByThisThread();
 
 // Whether process `pid` is gone, or dead and waiting to be reaped.
 bool hasEnded(pid_t pid);
