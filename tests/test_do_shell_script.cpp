@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "doubles/TempFolder.h"
 #include "doubles/WorkingFolder.h"
 #include "platform/DoShellScript.h"
+#include "platform/Shell.h"
 #include "platform/ShellScriptRunner.h"
 #include "removal/DeletionScript.h"
 
@@ -482,28 +484,56 @@ TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
   }
 }
 
-// A signal that lands while the script is being handed over or while its end is
-// awaited neither cuts the script short nor passes for a start failure. The
-// shell goes on signalling after its last line is read, so signals land while
-// its end is awaited, and removes the target only after that.
-TEST_F(ShellScriptRunnerTest, ASignalToThisProcessNeitherCutsTheScriptShortNorEndsTheWait) {
+// A signal that lands while a command is being handed over or while its end is
+// awaited neither cuts the command short nor ends the wait: not for the script
+// runner, nor for the framework shell that runs the settings commands. The shell
+// goes on signalling after its last line is read, so signals land while its end
+// is awaited, and removes the target only after that.
+TEST_F(ShellScriptRunnerTest, ASignalToThisProcessNeitherCutsTheCommandShortNorEndsTheWait) {
+  struct Case {
+    const char* label;
+    // The runner hands the command over on standard input, so a long one holds
+    // this process in writing it; an argument cannot be that long.
+    bool handedOverOnInput;
+    std::function<void(const std::string& source)> run;
+  };
+  const Case cases[] = {
+      {"script runner", true,
+       [&](const std::string& source) {
+         expectResult(run({false, "", ""}, source), Outcome::Succeeded, 0, "");
+       }},
+      {"framework shell", false,
+       [](const std::string& source) {
+         const auto parsed = parseDoShellScript(source);
+         ASSERT_TRUE(parsed);
+         platform::PosixShell().execute(parsed->commandLine);
+       }},
+  };
   const doubles::InterruptingSignal interrupting;
   const fs::path shellPid = dir_ / "shell-pid";
   const std::string signal = doubles::kSignalParent;
-  // The shell reads and runs a line at a time, so each pause in the first lines
-  // leaves the rest unread and this process waiting to write it.
-  std::string command = "echo $$ > '" + shellPid.string() + "'\\n";
-  for (int i = 0; i < 5; ++i) command += signal + "; sleep 0.05\\n";
-  command += "# " + std::string(256 * 1024, '.') + "\\n";
-  command += "i=0; while [ $i -lt 40 ]; do " + signal + "; sleep 0.02; i=$((i + 1)); done; rm -rf ";
-  const std::string source = "do shell script \"" + command + "\" & quoted form of POSIX path of \"" +
-                             target_.string() + "\"";
-  expectResult(run({false, "", ""}, source), Outcome::Succeeded, 0, "");
-  pid_t pid = 0;
-  std::ifstream(shellPid) >> pid;
-  ASSERT_GT(pid, 0) << "the shell never ran";
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1) << "the wait ended while the shell still ran";
-  EXPECT_FALSE(fs::exists(target_)) << "the script's last line did not run";
-  doubles::killAndReap(pid);  // one left running would signal on past the handler
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    touch(target_);
+    fs::remove(shellPid);
+    std::string command = "echo $$ > '" + shellPid.string() + "'\\n";
+    if (c.handedOverOnInput) {
+      // The shell reads and runs a line at a time, so each pause in these lines
+      // leaves the rest unread and this process waiting to write it.
+      for (int i = 0; i < 5; ++i) command += signal + "; sleep 0.05\\n";
+      command += "# " + std::string(256 * 1024, '.') + "\\n";
+    }
+    command += "i=0; while [ $i -lt 40 ]; do " + signal + "; sleep 0.02; i=$((i + 1)); done; rm -rf ";
+    const std::string source = "do shell script \"" + command +
+                               "\" & quoted form of POSIX path of \"" + target_.string() + "\"";
+    doubles::ReapedAtEnd shell;  // one left running would signal on past the handler
+    c.run(source);
+    pid_t pid = 0;
+    std::ifstream(shellPid) >> pid;
+    ASSERT_GT(pid, 0) << "the shell never ran";
+    shell.pids.push_back(pid);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1) << "the wait ended while the shell still ran";
+    EXPECT_FALSE(fs::exists(target_)) << "the command's last line did not run";
+  }
 }

@@ -80,12 +80,19 @@ std::vector<std::string> slice(const std::vector<std::string>& v, size_t from, s
   return {v.begin() + from, v.begin() + to};
 }
 
-std::vector<std::string> tccCommands(const std::vector<std::string>& names) {
+// The bundle identifier of each product, in table order.
+std::vector<std::string> bundleIDs(const std::vector<std::string>& names) {
   std::vector<std::string> out;
   for (auto name : names) {
     std::erase(name, ' ');
-    out.push_back("tccutil reset All rid.ovazuvivavevav." + name);
+    out.push_back("rid.ovazuvivavevav." + name);
   }
+  return out;
+}
+
+std::vector<std::string> tccCommands(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const auto& id : bundleIDs(names)) out.push_back("tccutil reset All " + id);
   return out;
 }
 
@@ -162,22 +169,16 @@ TEST(UninstallOstrel, HandsOverTheListInGatheringOrder) {
 
 TEST(UninstallOstrel, EndsTheFirstProcessOfEachProductInTableOrder) {
   Harness h(Harness::Scripts::Fake);
-  for (auto it = kTableA.rbegin(); it != kTableA.rend(); ++it) {
-    std::string id = "rid.ovazuvivavevav." + *it;
-    std::erase(id, ' ');
-    h.processes.processes.push_back({id});
-    h.processes.processes.push_back({id});  // a second copy is left running
+  const std::vector<std::string> ids = bundleIDs(kTableA);
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    h.processes.processes.push_back({*it});
+    h.processes.processes.push_back({*it});  // a second copy is left running
   }
   h.processes.processes.push_back({"RID.OVAZUVIVAVEVAV.PAGERLY"});
 
   h.remover.UninstallOstrel(true, false, true);
 
-  std::vector<std::string> expected;
-  for (auto name : kTableA) {
-    std::erase(name, ' ');
-    expected.push_back("rid.ovazuvivavevav." + name);
-  }
-  EXPECT_THAT(h.processes.killedInOrder, ElementsAreArray(expected));
+  EXPECT_THAT(h.processes.killedInOrder, ElementsAreArray(ids));
   EXPECT_FALSE(h.processes.processes.back().killed);
   EXPECT_THAT(h.shell.commands, IsEmpty());
 }
@@ -235,19 +236,30 @@ TEST(UninstallOstrel, TheVariantTableNeverTouchesTheSharedFolders) {
   EXPECT_THAT(h.shell.commands, ElementsAreArray(commands));
 }
 
-TEST(UninstallOstrel, SettingsStepsRunInTheirOrder) {
-  Harness h(Harness::Scripts::Fake);
-  install(h.tree);
-  h.remover.UninstallOstrel(false, true, true);
-  auto at = [&](const std::string& event) {
-    auto it = std::find(h.journal.begin(), h.journal.end(), event);
-    EXPECT_NE(it, h.journal.end()) << event;
-    return it - h.journal.begin();
+// What a run does to the world comes in its order: every product is ended
+// before anything is looked at, or one still running writes its files again
+// behind the gathering; the preferences daemon is ended before Preferences is
+// listed, or it writes the settings back; every permission is reset before the
+// data folders are looked up; and the deletion comes last.
+TEST(UninstallOstrel, StepsActOnTheWorldInTheirOrder) {
+  struct Case {
+    bool uninstallApp, deleteSettings;
+    std::vector<std::string> stages;
   };
-  EXPECT_LT(at("shell killall cfprefsd"), at("list Preferences"));
-  EXPECT_LT(at("list Preferences"), at("shell " + tccCommands({"Lexora"})[0]));
-  EXPECT_LT(at("shell " + tccCommands({"Rettel svenska"})[0]), at("child rid.ovazuvivavevav.Lexora"));
-  EXPECT_LT(at("child Rettelsvenska"), at("child Group Containers"));
+  const Case cases[] = {
+      {true, true, {"kill", "child", "shell killall", "list", "shell tccutil", "child", "script"}},
+      {true, false, {"kill", "child", "script"}},
+      {false, true, {"shell killall", "list", "shell tccutil", "child", "script"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "uninstallApp " << c.uninstallApp << ", deleteSettings "
+                                    << c.deleteSettings);
+    Harness h(Harness::Scripts::Fake);
+    install(h.tree);
+    for (const auto& id : bundleIDs(kTableA)) h.processes.processes.push_back({id});
+    h.remover.UninstallOstrel(c.uninstallApp, c.deleteSettings, true);
+    EXPECT_THAT(doubles::stages(h.journal), ElementsAreArray(c.stages));
+  }
 }
 
 // A fault at one place: which line is logged and what still goes.
@@ -312,7 +324,7 @@ TEST(UninstallOstrel, AFailingStepIsLoggedAndTheRunGoesOn) {
        [](Harness& h) { std::filesystem::remove_all(h.tree.at("~/Library/Group Containers")); }, {},
        without({"~/Library/Group Containers/group.rid.ovazuvivavevav.ostrel"})},
       {"processes cannot be read: every product logged, gathering goes on",
-       [](Harness& h) { h.processes = {}; h.processes.processes = {{"x"}}; h.processes.failAt = 0; },
+       [](Harness& h) { h.processes.processes = {{"x"}}; h.processes.failAt = 0; },
        std::vector<std::string>(13, "frmMain.KillProcessWithID Error (5): process vanished"), all},
   };
   for (const auto& c : cases) {

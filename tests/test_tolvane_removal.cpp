@@ -78,6 +78,11 @@ void install(const doubles::MacTree& t, const std::vector<std::string>& items) {
 
 const std::vector<std::string> kEverything = joined(kApplicationSide, kSettings);
 
+// The six processes the family ends, in the order it ends them.
+const std::vector<std::string> kProcessIDs = {
+    "no.quendal.Tolvane",    "no.quendal.Corrigo",    "no.quendal.Corrigo_en",
+    "no.quendal.Corrigo_es", "no.quendal.Corrigo_fr", "no.quendal.Corrigo_de"};
+
 }  // namespace
 
 TEST(UninstallTolvane, EverythingGoesInOrderAndTheDecoysStay) {
@@ -109,9 +114,7 @@ TEST(UninstallTolvane, EndsItsSixProcessesButNotTonalys) {
 
   h.remover.UninstallTolvane(true, false);
 
-  EXPECT_THAT(h.processes.killedInOrder,
-              ElementsAre("no.quendal.Tolvane", "no.quendal.Corrigo", "no.quendal.Corrigo_en",
-                          "no.quendal.Corrigo_es", "no.quendal.Corrigo_fr", "no.quendal.Corrigo_de"));
+  EXPECT_THAT(h.processes.killedInOrder, ElementsAreArray(kProcessIDs));
   EXPECT_THAT(h.deleted(), ElementsAre("/Applications/Tonaly.app"));
   EXPECT_THAT(h.shell.commands, IsEmpty());
 }
@@ -132,6 +135,31 @@ TEST(UninstallTolvane, TheOptionsChooseTheSides) {
     EXPECT_THAT(h.deleted(), ElementsAreArray(c.handedOver));
     EXPECT_THAT(h.shell.commands, ElementsAreArray(c.commands));
     EXPECT_EQ(h.report.alerts.size() + h.report.successes.size(), 1u);  // handed over once
+  }
+}
+
+// What a run does to the world comes in its order: the six processes are ended
+// before anything is looked at, or one still running writes its files again
+// behind the gathering; the preferences daemon is ended before Preferences is
+// listed, or it writes the settings back; and the deletion comes last.
+TEST(UninstallTolvane, StepsActOnTheWorldInTheirOrder) {
+  struct Case {
+    bool uninstallApp, deleteSettings;
+    std::vector<std::string> stages;
+  };
+  const Case cases[] = {
+      {true, true, {"kill", "child", "shell killall", "list", "child", "script"}},
+      {true, false, {"kill", "child", "script"}},
+      {false, true, {"shell killall", "list", "child", "script"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "uninstallApp " << c.uninstallApp << ", deleteSettings "
+                                    << c.deleteSettings);
+    Harness h(Harness::Scripts::Fake);
+    install(h.tree, kEverything);
+    for (const auto& id : kProcessIDs) h.processes.processes.push_back({id});
+    h.remover.UninstallTolvane(c.uninstallApp, c.deleteSettings);
+    EXPECT_THAT(doubles::stages(h.journal), ElementsAreArray(c.stages));
   }
 }
 

@@ -10,6 +10,14 @@ namespace doubles {
 using platform::FileItem;
 using platform::PlatformError;
 
+namespace {
+
+void note(Journal* journal, const std::string& entry) {
+  if (journal) journal->push_back(entry);
+}
+
+}  // namespace
+
 void RecordingLog::write(const std::string& line) {
   if (failWrites > 0) {
     --failWrites;
@@ -22,7 +30,18 @@ void RecordingShell::execute(const std::string& commandLine) {
   if (!failOn.empty() && commandLine.rfind(failOn, 0) == 0)
     throw PlatformError(127, "shell failed");
   commands.push_back(commandLine);
-  if (journal_) journal_->push_back("shell " + commandLine);
+  note(journal_, "shell " + commandLine);
+}
+
+std::vector<std::string> stages(const Journal& journal) {
+  std::vector<std::string> named;
+  for (const std::string& entry : journal) {
+    const auto verbEnd = entry.find(' ');
+    const bool shell = entry.compare(0, verbEnd, "shell") == 0;
+    const std::string name = entry.substr(0, shell ? entry.find(' ', verbEnd + 1) : verbEnd);
+    if (named.empty() || named.back() != name) named.push_back(name);
+  }
+  return named;
 }
 
 namespace {
@@ -42,6 +61,7 @@ class FakeCursor : public platform::ProcessCursor {
   int kill() override {
     table_.processes.at(at_).killed = true;
     table_.killedInOrder.push_back(table_.processes.at(at_).bundleID);
+    note(table_.journal(), "kill " + table_.processes.at(at_).bundleID);
     return 0;
   }
 
@@ -52,12 +72,17 @@ class FakeCursor : public platform::ProcessCursor {
 
 class FakeScript : public platform::AppleScript {
  public:
-  explicit FakeScript(platform::ScriptResult result) : result_(std::move(result)) {}
+  FakeScript(platform::ScriptResult result, Journal* journal)
+      : result_(std::move(result)), journal_(journal) {}
   bool compile() override { return true; }
-  platform::ScriptResult execute() override { return result_; }
+  platform::ScriptResult execute() override {
+    note(journal_, "script");
+    return result_;
+  }
 
  private:
   platform::ScriptResult result_;
+  Journal* journal_;
 };
 
 }  // namespace
@@ -68,7 +93,7 @@ std::unique_ptr<platform::ProcessCursor> FakeProcessTable::open() {
 
 std::unique_ptr<platform::AppleScript> FakeScriptRunner::create(const std::string& source) {
   scripts.push_back(source);
-  return std::make_unique<FakeScript>(result);
+  return std::make_unique<FakeScript>(result, journal_);
 }
 
 FileItem FaultyFileSystem::rewrap(const FileItem& item) const {
@@ -84,7 +109,7 @@ FileItem FaultyFileSystem::standardFolder(platform::StandardFolder which) const 
 bool FaultyFileSystem::exists(const FileItem& item) const { return inner_.exists(item); }
 
 FileItem FaultyFileSystem::child(const FileItem& parent, const std::string& name) const {
-  if (journal_) journal_->push_back("child " + name);
+  note(journal_, "child " + name);
   if (name == childRaises) throw PlatformError(13, "lookup failed: " + name);
   if (name == childAbsent) return {};
   return rewrap(inner_.child(parent, name));
@@ -92,7 +117,7 @@ FileItem FaultyFileSystem::child(const FileItem& parent, const std::string& name
 
 void FaultyFileSystem::forEachChild(const FileItem& folder,
                                     const std::function<void(const FileItem&)>& visit) const {
-  if (journal_) journal_->push_back("list " + folder.path().filename().string());
+  note(journal_, "list " + folder.path().filename().string());
   int index = 0;
   inner_.forEachChild(folder, [&](const FileItem& entry) {
     if (index == listingRaisesAfter) throw PlatformError(20, "listing failed");

@@ -12,8 +12,15 @@
 
 namespace doubles {
 
-// What happened, in order, across the doubles that share it.
+// What happened to the world, in order, across the doubles that share it: one
+// entry per act, its verb first ("kill", "shell", "child", "list", "script").
 using Journal = std::vector<std::string>;
+
+// The journal as the stages of a run: each entry named by its verb (a shell
+// command by the program it runs too), and entries of one name in a row kept
+// once. Two stages out of order, or one broken into two, show as a different
+// sequence.
+std::vector<std::string> stages(const Journal& journal);
 
 class RecordingLog : public platform::SystemLog {
  public:
@@ -40,17 +47,26 @@ struct FakeProcess {
 
 class FakeProcessTable : public platform::ProcessTable {
  public:
+  explicit FakeProcessTable(Journal* journal = nullptr) : journal_(journal) {}
   std::unique_ptr<platform::ProcessCursor> open() override;
   std::vector<FakeProcess> processes;
   std::vector<std::string> killedInOrder;
   int failAt = -1;  // reading the identifier of this process raises
+  Journal* journal() const { return journal_; }
+
+ private:
+  Journal* journal_;
 };
 
 class FakeScriptRunner : public platform::AppleScriptRunner {
  public:
+  explicit FakeScriptRunner(Journal* journal = nullptr) : journal_(journal) {}
   std::unique_ptr<platform::AppleScript> create(const std::string& source) override;
   std::vector<std::string> scripts;  // every script created, compiled and executed
   platform::ScriptResult result;     // what execute answers; nothing is ever run
+
+ private:
+  Journal* journal_;
 };
 
 // Passes every question on to a real file system, but for the faults it is given.

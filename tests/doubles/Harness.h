@@ -52,9 +52,9 @@ struct Harness {
   WorkingFolder workingFolder{tree.base() / "cwd"};
   Journal journal;
   FaultyFileSystem files{tree.fs(), &journal};
-  FakeProcessTable processes;
+  FakeProcessTable processes{&journal};
   RecordingShell shell{&journal};
-  FakeScriptRunner fakeScripts;
+  FakeScriptRunner fakeScripts{&journal};
   platform::ShellScriptRunner realScripts{platform::ShellScriptRunner::Options{true, "", ""}};
   RecordingLog log;
   RecordingReport report;
