@@ -589,14 +589,15 @@ picture_captions_in() {
 
 # Installed as <prefix>/bin/lexora-uninstaller beside a German catalogue in
 # <prefix>/share/locale, the program looks its texts up there at start-up
-# without being pointed at it. A German LANG needs no locale generated on the
-# machine. The same copy in English gives the look of the untranslated captions:
+# without being pointed at it, even where the prefix's name holds a space and
+# letters outside ASCII, as a user's home folder may. A German LANG needs no
+# locale generated on the machine. The same copy in English gives the look of the untranslated captions:
 # "Go!" must differ from it. Of the two keys with the same English text that
 # may caption the first box once the window opens, the German catalogue
 # translates strUninstall only: the box differs from its English look exactly
 # when the edition captions it from that key.
 case_catalogue() {
-  local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/prefix"
+  local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/Programme für Jürgen"
   local english=C.UTF-8 german=de_DE.UTF-8 first_box_looks=translated
   local -A in_german_catalogue=([strUninstall]=translated [strUninstallAppsVoices]=untranslated)
   [ -f "${E2E_LOCALE_DIR:-}/$catalogue" ] || { echo "no catalogue at E2E_LOCALE_DIR/$catalogue" >&2; exit 2; }
