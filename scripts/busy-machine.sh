@@ -52,13 +52,14 @@ parent=$(temp_parent_every_user_can_enter) ||
   { echo "no temporary folder that every user can pass through (\$TMPDIR, /tmp, /var/tmp)" >&2; exit 1; }
 beside_tmp=$(mktemp -d -p "$parent" lexora-busy-beside.XXXXXX)
 chmod 755 "$beside_tmp"
-# Each run leaves its log, and once it has ended its exit status.
+# Each run leaves its log, and once it has ended its exit status and time.
 TMPDIR="$beside_tmp" setsid bash -c '
   cd "$1"
   for ((n = 1; ; n++)); do
+    start=$SECONDS
     status=0
     scripts/test.sh >"$2/beside-$n.log" 2>&1 || status=$?
-    echo "$status" >"$2/beside-$n.ended" && mv "$2/beside-$n.ended" "$2/beside-$n.status"
+    echo "$status $((SECONDS - start))" >"$2/beside-$n.ended" && mv "$2/beside-$n.ended" "$2/beside-$n.status"
   done' beside "$work/beside" "$work" &
 background=$!
 for _ in $(seq $(($(nproc) * 2))); do
@@ -84,7 +85,7 @@ report_run() {
   summary=$(grep -E 'tests passed|tests failed' "$log" | tail -n1 || true)
   echo "$name: exit $status$more; ${summary:-no ctest summary}"
   [ "$status" -ne 0 ] || return 0
-  failing=$(grep -E '\*\*\*|is stuck|FAIL|error:' "$log" | head -n 20 || true)
+  failing=$(grep -E '\*\*\*|is stuck|^FAIL|error:' "$log" | head -n 20 || true)
   printf '%s\n' "${failing:-$(tail -n 20 "$log")}" | sed 's/^/    /'
 }
 
@@ -107,8 +108,8 @@ beside_runs=0
 beside_red=0
 for ((n = 1; ; n++)); do
   [ -f "$work/beside-$n.status" ] || break
-  status=$(cat "$work/beside-$n.status")
-  report_run "beside run $n" "$status" "$work/beside-$n.log" ""
+  read -r status seconds <"$work/beside-$n.status"
+  report_run "beside run $n" "$status" "$work/beside-$n.log" " in $seconds s"
   beside_runs=$((beside_runs + 1))
   [ "$status" -eq 0 ] || beside_red=$((beside_red + 1))
 done

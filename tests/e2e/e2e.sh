@@ -74,6 +74,9 @@ export LC_ALL=C
 . "$(dirname "$0")/../../scripts/virtual-display.sh"
 . "$(dirname "$0")/../../scripts/temp-folders.sh"
 work=$(mktemp -d)
+# What a tool writes by a relative name stays in the case's own folder: a file
+# "info:" in the caller's folder, say, would take ImageMagick's output for good.
+cd "$work"
 home=$work/home
 shim_log=$work/shim.log
 xvfb_pid=""
@@ -159,6 +162,7 @@ prepare_user_without_account() {
   parent=$(temp_parent_every_user_can_enter) ||
     skip "no temporary folder that every user can pass through (\$TMPDIR, /tmp, /var/tmp)"
   work=$(mktemp -d -p "$parent" lexora-e2e.XXXXXX)
+  cd "$work"
   rmdir "$old_work"
   home=$work/home
   shim_log=$work/shim.log
