@@ -523,9 +523,6 @@ case_no_display() {
 # cancel button leaves the main window open.
 case_incomplete_alert() {
   prepare_user_without_account
-  # The shims run as that user too.
-  : >"$shim_log"
-  chmod 666 "$shim_log"
   open_with_settings_chosen "${as_nobody[@]}"
   press_go_and_await_dialog
   local first_alert=$dialog
@@ -555,8 +552,6 @@ close_alert_with_escape() {
 # the program ends with 0.
 case_error_line() {
   prepare_user_without_account
-  : >"$shim_log"
-  chmod 666 "$shim_log"
   open_with_settings_chosen "${as_nobody[@]}"
   local preferences="$home/Library/Preferences"
   chmod 000 "$preferences"
@@ -595,11 +590,11 @@ picture_captions_in() {
 # <prefix>/share/locale, the program looks its texts up there at start-up
 # without being pointed at it, even where the prefix's name holds a space and
 # letters outside ASCII, as a user's home folder may. A German LANG needs no
-# locale generated on the machine. The same copy in English gives the look of the untranslated captions:
-# "Go!" must differ from it. Of the two keys with the same English text that
-# may caption the first box once the window opens, the German catalogue
-# translates strUninstall only: the box differs from its English look exactly
-# when the edition captions it from that key.
+# locale generated on the machine. The same copy in English gives the look of
+# the untranslated captions: "Go!" must differ from it. Of the two keys with the
+# same English text that may caption the first box once the window opens, the
+# German catalogue translates strUninstall only: the box differs from its
+# English look exactly when the edition captions it from that key.
 case_catalogue() {
   local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/Programme für Jürgen"
   local english=C.UTF-8 german=de_DE.UTF-8 first_box_looks=translated
