@@ -4,6 +4,7 @@
 #include <wx/translation.h>
 
 #include "app/BuildConfig.h"
+#include "app/InstallPrefix.h"
 #include "platform/Errors.h"
 #include "platform/Processes.h"
 #include "platform/RealFileSystem.h"
@@ -51,6 +52,7 @@ bool App::OnInit() {
 }
 
 void App::LoadCatalogue() {
+  app::lookUpCatalogueUnderOwnPrefix();
   auto* translations = new wxTranslations;
   translations->SetLanguage(wxLANGUAGE_DEFAULT);
   translations->AddCatalog(kCatalogueDomain);

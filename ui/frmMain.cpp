@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "platform/Errors.h"
 #include "removal/ErrorLine.h"
+#include "ui/Caption.h"
 #include "ui/Design.h"
 
 namespace ui {
@@ -130,6 +131,7 @@ void frmMain::CreateControls0() {
     } else {
       auto* box = new wxCheckBox(content_, wxID_ANY, caption, wxPoint(r.left, r.top),
                                  wxSize(r.width, r.height), 0, wxDefaultValidator, design.name);
+      setFittedCaption(box, caption);
       box->SetValue(design.checked);
       control = box;
     }
@@ -189,7 +191,7 @@ void frmMain::Event_Opening() {
   try {
     SetTitle(text(openingTitle()));
     Instance().SetContentHeight(openingHeight(context_.choices));
-    required(chkUninstallApp())->SetLabel(text(openingUninstallCaption(context_.choices)));
+    setFittedCaption(required(chkUninstallApp()), text(openingUninstallCaption(context_.choices)));
   } catch (...) {
     removal::logCaughtError(context_.log, "frmMain.Opening");
   }

@@ -574,48 +574,84 @@ region_settled() {
     same_image "$2" "$work/again.png"
 }
 
-# Starts the program with only LANG naming the language, and pictures "Go!"
-# (control at 200,$button_top, 120x20) and the first check box (at 20,12, 300x20)
-# into $work/go-<language>.png and $work/first-box-<language>.png.
-picture_captions_in() {
-  local language=$1
-  start_program env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$language"
+# Starts the program as a caller whose locale variables are the remaining
+# arguments (and no others) would, with the machine's locales in the folder
+# $1 ("-": the machine's own), and pictures "Go!" (control at 200,$button_top,
+# 120x20) and the first check box (at 20,12, 300x20) into $work/go-<n>.png and
+# $work/first-box-<n>.png, n counting the starts of the case.
+picture_captions_as_caller() {
+  local locales=$1
+  shift
+  pictured=$((pictured + 1))
+  caller_locale=("$@")
+  if [ "$locales" = - ]; then start_program; else start_program env LOCPATH="$locales"; fi
   await_main_window
-  wait_for 20 region_settled 120x20+200+"$button_top" "$work/go-$language.png" &&
-    wait_for 20 region_settled 300x20+20+12 "$work/first-box-$language.png" ||
-    fail "the captions in $language were never painted"
+  wait_for 20 region_settled 120x20+200+"$button_top" "$work/go-$pictured.png" &&
+    wait_for 20 region_settled 300x20+20+12 "$work/first-box-$pictured.png" ||
+    fail "the captions as a caller with $* were never painted"
+}
+
+# Compiles the locale $1 (<language>_<territory>.<codeset>) into the folder $2.
+make_locale() {
+  local name=$1 folder=$2
+  mkdir -p "$folder"
+  localedef -i "${name%%.*}" -f "${name#*.}" "$folder/$name" >"$work/localedef.log" 2>&1 ||
+    skip "localedef cannot make $name here (the locales package gives it the sources): $(tail -n1 "$work/localedef.log")"
 }
 
 # Installed as <prefix>/bin/lexora-uninstaller beside a German catalogue in
 # <prefix>/share/locale, the program looks its texts up there at start-up
 # without being pointed at it, even where the prefix's name holds a space and
-# letters outside ASCII, as a user's home folder may. A German LANG needs no
-# locale generated on the machine. The same copy in English gives the look of
-# the untranslated captions: "Go!" must differ from it. Of the two keys with the
-# same English text that may caption the first box once the window opens, the
-# German catalogue translates strUninstall only: the box differs from its
-# English look exactly when the edition captions it from that key.
+# letters outside ASCII, as a user's home folder may; and it does so whichever
+# of the locale variables names German, whether the machine has that locale
+# (in either codeset) or lacks it, as a remote login or a container often
+# does. The case makes the locale present or missing for the program itself,
+# through the folder glibc takes its locales from: it never rests on what the
+# machine has. The same copy in English gives the look of the untranslated
+# captions: "Go!" must differ from it. Of the two keys with the same English
+# text that may caption the first box once the window opens, the German
+# catalogue translates strUninstall only: the box differs from its English look
+# exactly when the edition captions it from that key.
 case_catalogue() {
   local catalogue=de/LC_MESSAGES/lexora-uninstaller.mo prefix="$work/Programme für Jürgen"
-  local english=C.UTF-8 german=de_DE.UTF-8 first_box_looks=translated
+  local present=$work/locales missing=$work/no-locales row locales first_box_looks pictured=0
+  local -a vars
   local -A in_german_catalogue=([strUninstall]=translated [strUninstallAppsVoices]=untranslated)
+  # <the machine's locales for the program>|<the caller's locale variables>;
+  # German is named in each, and the program has to show it.
+  local german_callers=(
+    "$present|LANG=de_DE.UTF-8"
+    "$present|LC_ALL=de_DE.ISO-8859-1"
+    "$missing|LANG=de_DE.UTF-8"
+    "$missing|LC_ALL=de_DE.UTF-8 LANG=C.UTF-8"
+    "$missing|LC_MESSAGES=de_DE.UTF-8 LANG=C.UTF-8"
+    "$missing|LANGUAGE=de LANG=C.UTF-8"
+  )
   [ -f "${E2E_LOCALE_DIR:-}/$catalogue" ] || { echo "no catalogue at E2E_LOCALE_DIR/$catalogue" >&2; exit 2; }
-  mkdir -p "$prefix/bin" "$(dirname "$prefix/share/locale/$catalogue")"
+  make_locale de_DE.UTF-8 "$present"
+  make_locale de_DE.ISO-8859-1 "$present"
+  mkdir -p "$missing" "$prefix/bin" "$(dirname "$prefix/share/locale/$catalogue")"
   cp "$program" "$prefix/bin/lexora-uninstaller"
   cp "$E2E_LOCALE_DIR/$catalogue" "$prefix/share/locale/$catalogue"
   run_program=$prefix/bin/lexora-uninstaller
   start_display
 
-  picture_captions_in $english
+  picture_captions_as_caller - LANG=C.UTF-8
   quit_with_escape
   window_title="Lexora-Deinstallation"
-  picture_captions_in $german
-  same_image "$work/go-$english.png" "$work/go-$german.png" &&
-    fail "\"Go!\" is not captioned from the catalogue"
-  same_image "$work/first-box-$english.png" "$work/first-box-$german.png" && first_box_looks=untranslated
-  [ "$first_box_looks" = "${in_german_catalogue[$first_box_key]}" ] ||
-    fail "the first box looks $first_box_looks in German: it is not captioned from $first_box_key"
-  quit_with_escape
+  for row in "${german_callers[@]}"; do
+    locales=${row%%|*}
+    read -ra vars <<<"${row#*|}"
+    echo "as a caller with ${vars[*]}, the locale ${locales##*/}"
+    picture_captions_as_caller "$locales" "${vars[@]}"
+    same_image "$work/go-1.png" "$work/go-$pictured.png" &&
+      fail "\"Go!\" is not captioned from the catalogue (a caller with ${vars[*]})"
+    first_box_looks=translated
+    same_image "$work/first-box-1.png" "$work/first-box-$pictured.png" && first_box_looks=untranslated
+    [ "$first_box_looks" = "${in_german_catalogue[$first_box_key]}" ] ||
+      fail "the first box looks $first_box_looks in German: it is not captioned from $first_box_key"
+    quit_with_escape
+  done
 }
 
 # Copies a program into <bundle>/Contents/MacOS/<name>; with an identifier,

@@ -50,6 +50,13 @@ class Window : public ::testing::Test {
     settle();
     return window;
   }
+  static void useFrenchCatalogue() {
+    doubles::addCatalogueFolder(GUI_LOCALE_DIR);
+    auto* translations = new wxTranslations;
+    translations->SetLanguage("fr");
+    wxTranslations::Set(translations);
+    ASSERT_TRUE(translations->AddCatalog(App::kCatalogueDomain));
+  }
   static wxRect rectOf(wxWindow* control) {
     return {control->GetPosition(), control->GetSize()};
   }
@@ -105,11 +112,7 @@ TEST_F(Window, IsOneWindowReachedByName) {
 }
 
 TEST_F(Window, OpeningFillsInTheProductWordWhereverTheTextPutsIt) {
-  doubles::addCatalogueFolder(GUI_LOCALE_DIR);
-  auto* translations = new wxTranslations;
-  translations->SetLanguage("fr");
-  ASSERT_TRUE(translations->AddCatalog(App::kCatalogueDomain));
-  wxTranslations::Set(translations);
+  ASSERT_NO_FATAL_FAILURE(useFrenchCatalogue());
 
   frmMain& w = open();
   EXPECT_EQ(w.GetTitle(), wxString::FromUTF8("Désinstallation"));
@@ -120,6 +123,23 @@ TEST_F(Window, OpeningFillsInTheProductWordWhereverTheTextPutsIt) {
 
   frmMain& other = open({false, true});
   EXPECT_EQ(other.chkUninstallApp()->GetLabel(), "Supprimer les apps Lexora");
+}
+
+// GTK lays a box out within the width it is given, whatever its caption asks
+// for: a longer caption would be cut mid-letter, and GTK complains of it.
+TEST_F(Window, ACaptionWiderThanItsBoxEndsInAnEllipsis) {
+  ASSERT_NO_FATAL_FAILURE(useFrenchCatalogue());
+  const wxString caption = wxString::FromUTF8(App::strDeleteSettings(""));
+
+  frmMain& w = open();
+  wxCheckBox* box = w.chkDeleteSettings();
+  const wxString shown = box->GetLabel();
+  ASSERT_TRUE(shown.EndsWith("...")) << shown;
+  EXPECT_TRUE(caption.StartsWith(shown.Left(shown.length() - 3))) << shown;
+  EXPECT_GT(shown.length(), 20u) << "the caption is cut shorter than the box needs";
+  EXPECT_LE(box->GetBestSize().GetWidth(), box->GetSize().GetWidth());
+  // One that fits is left whole.
+  EXPECT_EQ(w.chkUninstallApp()->GetLabel(), "Supprimer Lexora et les voix de Lexora");
 }
 
 TEST_F(Window, BuildChoicesSetHeightAndCaption) {

@@ -1,0 +1,19 @@
+#pragma once
+// Where the program finds its message catalogue: <prefix>/share/locale, the
+// prefix being the folder it is installed under.
+
+#include <string>
+
+namespace app {
+
+// The part of `executablePath` before its last "/bin/": the install prefix of a
+// program installed as <prefix>/bin/<name>; empty when there is no such part.
+std::string installPrefixOf(const std::string& executablePath);
+
+// Takes file names as UTF-8 bytes, as the desktop libraries do, and makes the
+// running program's own install prefix the one its catalogue is looked up
+// under. Whatever locale the caller names, and whether or not the machine has
+// it, a prefix with letters outside ASCII then reaches the lookup whole.
+void lookUpCatalogueUnderOwnPrefix();
+
+}  // namespace app
