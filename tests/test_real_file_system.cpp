@@ -349,7 +349,7 @@ TEST(RealFileSystem, AnUnsetOrEmptyHOMEFallsBackToTheAccount) {
     const std::optional<int> status = doubles::reapWithin(child, std::chrono::seconds(5));
     ASSERT_TRUE(status.has_value()) << "the child did not end within 5 s";
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
-    if (WEXITSTATUS(*status) == 4) GTEST_SKIP() << "no mount namespace for an account of its own";
+    if (WEXITSTATUS(*status) == 4) GTEST_SKIP() << "no mount namespace for an account of its own (needs root or CAP_SYS_ADMIN)";
     EXPECT_EQ(WEXITSTATUS(*status), 0)
         << "2: cannot take on the id; 1: wrong folders; 3: raised; 5: no working folder";
   }

@@ -44,14 +44,21 @@ open_calls=${open_calls_by_machine[$(uname -m)]:-}
 # The family's bundle identifiers are fixed, so a case that lets the program end
 # processes runs in a process namespace of its own: it sees, and can end, only
 # the processes of this run, never those of another run on the machine.
-if [ "$case_name" = fifo-bundle ] && [ -z "${E2E_OWN_PROCESSES:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || skip "the walk is to be seen as root"
-  [ -n "$open_calls" ] || skip "the open system calls of $(uname -m) are not known here"
+# Its mount namespace hides whatever Mac folders the machine has behind empty
+# ones, so that "Go!" gathers nothing of the machine's own.
+if [ "$case_name" = fifo-bundle ]; then
+  if [ -z "${E2E_OWN_PROCESSES:-}" ]; then
+    [ "$(id -u)" -eq 0 ] || skip "the walk is to be seen as root, and this user is not root"
+    [ -n "$open_calls" ] || skip "the open system calls of $(uname -m) are not known here"
+    unshare --pid --fork --mount-proc true 2>/dev/null ||
+      skip "no process and mount namespace to be had here (the kernel or a sandbox refuses them)"
+    exec unshare --pid --fork --mount-proc --propagation private --kill-child \
+      env E2E_OWN_PROCESSES=1 bash "$0" "$@"
+  fi
   for folder in /Applications /Library; do
-    [ ! -e "$folder" ] || skip "$folder exists: the program would gather from the real one"
+    [ ! -e "$folder" ] || mount -t tmpfs -o mode=0755,size=1m lexora-e2e-empty "$folder" ||
+      { echo "FAIL (e2e.$case_name): $folder exists and cannot be hidden" >&2; exit 1; }
   done
-  unshare --pid --fork --mount-proc true 2>/dev/null || skip "no process namespace to be had here"
-  exec unshare --pid --fork --mount-proc --kill-child env E2E_OWN_PROCESSES=1 bash "$0" "$@"
 fi
 
 # The harness reads what its tools print (ImageMagick's numbers, grep -i, awk)
