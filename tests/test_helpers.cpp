@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "doubles/BadDisk.h"
 #include "doubles/ChildRun.h"
 #include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
@@ -153,6 +155,26 @@ TEST(TempParentEveryUserCanEnter, TakesAFolderOthersCanPassThroughAllTheWayDown)
     const std::optional<fs::path> taken = doubles::tempParentEveryUserCanEnter({candidate});
     EXPECT_EQ(taken, c.taken ? std::optional(candidate) : std::nullopt);
   }
+}
+
+// ---- BadDisk: only a machine that refuses the mount skips -------------------
+
+// A test over the bad disk that skipped whenever the mount failed would stay
+// green, checking nothing, on a fault in the mount itself.
+TEST(BadDisk, AMountThatFailsForAnotherReasonFailsTheTest) {
+  const doubles::TempFolder tmp{"lexora-bad-disk"};
+  fs::create_directory(tmp.path / "folder");
+  if (const std::string whyNot = doubles::runOverBadDisk(tmp.path / "folder", [] {}); !whyNot.empty())
+    GTEST_SKIP() << whyNot;
+  // The disk's root is a folder, and a folder cannot be mounted on a file.
+  const fs::path file = tmp.path / "file";
+  std::ofstream(file) << "x";
+  std::string whyNot;
+  bool ran = false;
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(whyNot = doubles::runOverBadDisk(file, [&] { ran = true; }),
+                                         std::strerror(ENOTDIR));
+  EXPECT_THAT(whyNot, HasSubstr(std::strerror(ENOTDIR)));
+  EXPECT_FALSE(ran);
 }
 
 // ---- Children: a bounded reap gives up at its bound -------------------------
