@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <wx/translation.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "app/App.h"
 #include "doubles/CatalogueFolder.h"
+#include "doubles/TempFolder.h"
 
 namespace {
 
@@ -77,4 +80,20 @@ TEST(Catalogue, EveryTextIsLookedUpUnderItsOwnKey) {
   doubles::addCatalogueFolder(TEST_LOCALE_DIR);
   wxTranslations::Set(nullptr);
   for (const auto& entry : kEntries) EXPECT_EQ(entry.text("es"), entry.spanish) << entry.name;
+}
+
+// The catalogues' folder may lie under a path with any letter in it, and this
+// binary runs in the "C" locale. The full catalogue goes under a language no
+// other test adds, so no folder added before can hold it.
+TEST(Catalogue, AFolderWhosePathIsNotAsciiIsLookedIn) {
+  namespace fs = std::filesystem;
+  const doubles::TempFolder tmp{"lexora-catalogue"};
+  const fs::path folder = tmp.path / "Prüfung Ordner";
+  const fs::path messages = folder / "ca" / "LC_MESSAGES";
+  fs::create_directories(messages);
+  const std::string catalogue = std::string(App::kCatalogueDomain) + ".mo";
+  fs::copy_file(fs::path(TEST_LOCALE_DIR) / "es" / "LC_MESSAGES" / catalogue, messages / catalogue);
+  doubles::addCatalogueFolder(folder.c_str());
+  wxTranslations::Set(nullptr);
+  EXPECT_EQ(App::strGo("ca"), "¡Vamos!");
 }

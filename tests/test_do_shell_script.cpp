@@ -409,9 +409,10 @@ class NoDescriptorsLeft {
   std::vector<int> taken_;
 };
 
-// A program that cannot be started, or that a signal ends, never reads as
-// success: neither the interpreter, nor /bin/sh, nor pkexec in front of it.
-TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
+// A program that cannot be started, that a signal ends, or that ends with 1
+// (as rm does when it fails) never reads as success: neither the interpreter,
+// nor /bin/sh, nor pkexec in front of it.
+TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartFailsOrIsKilledNeverSucceeds) {
   enum class Via { Interpreter, Shell, Pkexec };
   enum class Program { Runs, Missing, NotExecutable, EnvironmentTooLarge, NoDescriptorsLeft };
   struct Case {
@@ -438,10 +439,14 @@ TEST_F(ShellScriptRunnerTest, AProgramThatCannotStartOrIsKilledNeverSucceeds) {
        Outcome::DidNotRun, E2BIG, "/bin/sh cannot be started: Argument list too long"},
       {"shell with no descriptors left", Via::Shell, Program::NoDescriptorsLeft, "",
        Outcome::DidNotRun, EMFILE, "/bin/sh cannot be started: Too many open files"},
+      {"command ends with 1", Via::Shell, Program::Runs, "exit 1; ", Outcome::CommandFailed, 1,
+       "The command exited with status 1."},
       {"command kills its shell", Via::Shell, Program::Runs, "kill -KILL $$; ",
        Outcome::CommandFailed, 128 + SIGKILL, "The command exited with status 137."},
       {"command terminates its shell", Via::Shell, Program::Runs, "kill -TERM $$; ",
        Outcome::CommandFailed, 128 + SIGTERM, "The command exited with status 143."},
+      {"pkexec ends with 1, as its command did", Via::Pkexec, Program::Runs, "exit 1",
+       Outcome::CommandFailed, 1, "The command exited with status 1."},
       {"pkexec killed", Via::Pkexec, Program::Runs, "kill -KILL $$", Outcome::CommandFailed,
        128 + SIGKILL, "The command exited with status 137."},
       {"pkexec missing", Via::Pkexec, Program::Missing, "", Outcome::DidNotRun, -128,

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -20,7 +21,9 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "doubles/BadDisk.h"
 #include "doubles/ChildRun.h"
 #include "doubles/Children.h"
 #include "doubles/FifoWriter.h"
@@ -114,6 +117,64 @@ TEST(TempFolder, IsGoneOnceItsTestEndsHoweverItEnds) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder, ignored))) << folder << " is still there";
     fs::remove_all(folder, ignored);  // so that a failure here leaves nothing behind either
   }
+}
+
+// ---- A temporary folder every user can enter --------------------------------
+
+// A test that acts as another user id lays out what that id must reach under
+// this folder. Passing through a folder needs its search bit, not its read bit:
+// a folder others may list but not pass would lock that id out, and one they
+// may pass but not list serves. Modes alone decide, as root ignores them.
+TEST(TempParentEveryUserCanEnter, TakesAFolderOthersCanPassThroughAllTheWayDown) {
+  // The test's folders hang under one every user can pass through, or none could be.
+  const std::optional<fs::path> open = doubles::tempParentEveryUserCanEnter();
+  if (!open) GTEST_SKIP() << "no temporary folder here that every user can pass through";
+  const doubles::TempFolder tmp{"lexora-enter", *open};
+  fs::permissions(tmp.path, static_cast<fs::perms>(0755));
+  struct Case {
+    const char* name;
+    int onTheWay;   // the mode of the folder that holds the candidate
+    int candidate;  // the candidate's own
+    bool taken;
+  };
+  const Case cases[] = {
+      {"others may pass, not read", 0755, 0711, true},
+      {"others may read, not pass", 0755, 0744, false},
+      {"on the way, others may pass, not read", 0711, 0755, true},
+      {"on the way, others may read, not pass", 0744, 0755, false},
+      {"sticky and open to all, as /tmp is", 0755, 01777, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path onTheWay = tmp.path / std::to_string(n++);
+    const fs::path candidate = onTheWay / "candidate";
+    fs::create_directories(candidate);
+    fs::permissions(candidate, static_cast<fs::perms>(c.candidate));
+    fs::permissions(onTheWay, static_cast<fs::perms>(c.onTheWay));
+    const std::optional<fs::path> taken = doubles::tempParentEveryUserCanEnter({candidate});
+    EXPECT_EQ(taken, c.taken ? std::optional(candidate) : std::nullopt);
+  }
+}
+
+// ---- BadDisk: only a machine that refuses the mount skips -------------------
+
+// A test over the bad disk that skipped whenever the mount failed would stay
+// green, checking nothing, on a fault in the mount itself.
+TEST(BadDisk, AMountThatFailsForAnotherReasonFailsTheTest) {
+  const doubles::TempFolder tmp{"lexora-bad-disk"};
+  fs::create_directory(tmp.path / "folder");
+  if (const std::string whyNot = doubles::runOverBadDisk(tmp.path / "folder", [] {}); !whyNot.empty())
+    GTEST_SKIP() << whyNot;
+  // The disk's root is a folder, and a folder cannot be mounted on a file.
+  const fs::path file = tmp.path / "file";
+  std::ofstream(file) << "x";
+  std::string whyNot;
+  bool ran = false;
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(whyNot = doubles::runOverBadDisk(file, [&] { ran = true; }),
+                                         std::strerror(ENOTDIR));
+  EXPECT_THAT(whyNot, HasSubstr(std::strerror(ENOTDIR)));
+  EXPECT_FALSE(ran);
 }
 
 // ---- Children: a bounded reap gives up at its bound -------------------------

@@ -104,6 +104,47 @@ std::string failsAsABadDisk(const std::filesystem::path& folder) {
   return "";
 }
 
+enum class Step { MakeNamespace, MakePrivate, OpenDevice, Mount };
+
+// What a machine that allows no mount of the test's own answers at each step,
+// and what it lacks then. Any other error is a fault of the bad disk's, or of
+// the test that asked for it: a skip would hide it.
+struct Refusal {
+  Step step;
+  int error;
+  const char* lacks;
+};
+const Refusal kRefusals[] = {
+    // Not root, or root in a container that keeps CAP_SYS_ADMIN from it.
+    {Step::MakeNamespace, EPERM, "the right to make mounts of its own (root, with CAP_SYS_ADMIN)"},
+    {Step::MakeNamespace, ENOSPC, "room for one more mount namespace (user.max_mnt_namespaces)"},
+    {Step::MakePrivate, EPERM, "the right to make mounts of its own (root, with CAP_SYS_ADMIN)"},
+    // In a chroot "/" is no mount point, so it cannot be made private.
+    {Step::MakePrivate, EINVAL, "a root folder that is a mount point (it runs in a chroot)"},
+    // A container given no /dev/fuse, or a kernel without FUSE behind the node.
+    {Step::OpenDevice, ENOENT, "a /dev/fuse"},
+    {Step::OpenDevice, ENODEV, "FUSE in its kernel"},
+    {Step::OpenDevice, ENXIO, "FUSE in its kernel"},
+    {Step::OpenDevice, EACCES, "leave to open /dev/fuse"},
+    {Step::OpenDevice, EPERM, "leave to open /dev/fuse"},
+    // Root in a user namespace of its own, which may not mount FUSE.
+    {Step::Mount, EPERM, "the right to mount a FUSE file system (root in the machine's own user namespace)"},
+    // A security module (AppArmor, SELinux) that forbids mounts.
+    {Step::Mount, EACCES, "its security module's leave to mount"},
+    {Step::Mount, ENODEV, "the FUSE file system type in its kernel"},
+};
+
+// Why the bad disk could not be set up: what the machine lacks when it refused
+// `step` with `error`; else the error, and the test fails.
+std::string cannotSetUp(Step step, const std::string& what, int error) {
+  const std::string said = what + ": " + std::strerror(error);
+  for (const Refusal& refusal : kRefusals)
+    if (refusal.step == step && refusal.error == error)
+      return std::string("this machine lacks ") + refusal.lacks + " (" + said + ")";
+  ADD_FAILURE() << "The bad disk cannot be set up, though nothing says the machine refuses it: " << said;
+  return "the bad disk cannot be set up: " + said;
+}
+
 }  // namespace
 
 std::string runOverBadDisk(const std::filesystem::path& folder, const std::function<void()>& work) {
@@ -111,15 +152,17 @@ std::string runOverBadDisk(const std::filesystem::path& folder, const std::funct
   std::thread([&] {
     // A mount namespace belongs to the thread that makes it: the mount below
     // is seen here and by the children started from here, and goes with them.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      whyNot = std::string("this process may not make mounts of its own, as root may: ") +
-               std::strerror(errno);
+    if (unshare(CLONE_NEWNS) != 0) {
+      whyNot = cannotSetUp(Step::MakeNamespace, "a mount namespace of its own", errno);
+      return;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      whyNot = cannotSetUp(Step::MakePrivate, "keeping its mounts from the machine", errno);
       return;
     }
     const int device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (device < 0) {
-      whyNot = std::string("no file system of the test's own can be served here: /dev/fuse: ") +
-               std::strerror(errno);
+      whyNot = cannotSetUp(Step::OpenDevice, "opening /dev/fuse", errno);
       return;
     }
     const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=" +
@@ -128,10 +171,7 @@ std::string runOverBadDisk(const std::filesystem::path& folder, const std::funct
     // Answers the kernel only; signals are for the thread that runs the work.
     std::thread server = signalFreeThread(serve, device, std::cref(stop));
     if (mount("lexora-bad-disk", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-      const int error = errno;
-      whyNot = "the bad disk cannot be mounted on " + folder.string() + ": " + std::strerror(error);
-      // Only a machine that allows no such mount is a reason to skip.
-      if (error != EPERM && error != EACCES && error != ENODEV) ADD_FAILURE() << whyNot;
+      whyNot = cannotSetUp(Step::Mount, "mounting it on " + folder.string(), errno);
     } else {
       if (const std::string instead = failsAsABadDisk(folder); !instead.empty()) {
         whyNot = "the bad disk did not fail as it should";

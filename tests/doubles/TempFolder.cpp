@@ -70,6 +70,11 @@ std::optional<fs::path> tempParentEveryUserCanEnter() {
   std::error_code ec;
   if (const fs::path tmp = fs::temp_directory_path(ec); !ec) candidates.push_back(tmp);
   candidates.insert(candidates.end(), {"/tmp", "/var/tmp"});
+  return tempParentEveryUserCanEnter(candidates);
+}
+
+std::optional<fs::path> tempParentEveryUserCanEnter(const std::vector<fs::path>& candidates) {
+  std::error_code ec;
   for (const auto& candidate : candidates) {
     const fs::path folder = fs::canonical(candidate, ec);
     if (!ec && everyUserCanPass(folder)) return folder;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace doubles {
 
@@ -24,6 +25,10 @@ struct TempFolder {
 // that acts as another user id lays out what that id must reach under it: the
 // caller's temporary folder may be private to the caller.
 std::optional<std::filesystem::path> tempParentEveryUserCanEnter();
+
+// The first of `candidates` that every user can pass through so.
+std::optional<std::filesystem::path> tempParentEveryUserCanEnter(
+    const std::vector<std::filesystem::path>& candidates);
 
 // Sets the modes of `folder` and all under it, links aside, whatever the umask
 // made them: every user may read and pass through, only the owner may change.
