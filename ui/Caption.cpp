@@ -5,15 +5,17 @@
 
 namespace ui {
 
-void setFittedCaption(wxCheckBox* box, const wxString& caption) {
-  box->SetLabel(caption);
-  // What the box needs beside its caption: the indicator and the space after it.
-  const int besideCaption = box->GetBestSize().GetWidth() - box->GetTextExtent(caption).GetWidth();
-  const int room = box->GetSize().GetWidth() - besideCaption;
-  if (box->GetTextExtent(caption).GetWidth() <= room) return;
+void setFittedCaption(wxControl* control, const wxString& caption) {
+  control->SetLabel(caption);
+  // What the control needs beside its caption: a box's indicator and the space
+  // after it, a button's frame. A button asks for a width of its own at the
+  // least, which only makes the room larger than a short caption needs.
+  const int captionWidth = control->GetTextExtent(caption).GetWidth();
+  const int room = control->GetSize().GetWidth() - (control->GetBestSize().GetWidth() - captionWidth);
+  if (captionWidth <= room) return;
   wxScreenDC dc;
-  dc.SetFont(box->GetFont());
-  box->SetLabel(wxControl::Ellipsize(caption, dc, wxELLIPSIZE_END, room));
+  dc.SetFont(control->GetFont());
+  control->SetLabel(wxControl::Ellipsize(caption, dc, wxELLIPSIZE_END, room));
 }
 
 }  // namespace ui

@@ -131,10 +131,10 @@ void frmMain::CreateControls0() {
     } else {
       auto* box = new wxCheckBox(content_, wxID_ANY, caption, wxPoint(r.left, r.top),
                                  wxSize(r.width, r.height), 0, wxDefaultValidator, design.name);
-      setFittedCaption(box, caption);
       box->SetValue(design.checked);
       control = box;
     }
+    setFittedCaption(control, caption);
     control->Enable(true);
     control->Show(true);
     // Bound after the initial state is set, so setting it raises nothing.

@@ -125,21 +125,24 @@ TEST_F(Window, OpeningFillsInTheProductWordWhereverTheTextPutsIt) {
   EXPECT_EQ(other.chkUninstallApp()->GetLabel(), "Supprimer les apps Lexora");
 }
 
-// GTK lays a box out within the width it is given, whatever its caption asks
-// for: a longer caption would be cut mid-letter, and GTK complains of it.
-TEST_F(Window, ACaptionWiderThanItsBoxEndsInAnEllipsis) {
+// GTK lays a control out within the width it is given, whatever its caption
+// asks for: a longer caption would be cut mid-letter, and GTK complains of it.
+TEST_F(Window, ACaptionWiderThanItsControlEndsInAnEllipsis) {
   ASSERT_NO_FATAL_FAILURE(useFrenchCatalogue());
-  const wxString caption = wxString::FromUTF8(App::strDeleteSettings(""));
-
   frmMain& w = open();
-  wxCheckBox* box = w.chkDeleteSettings();
-  const wxString shown = box->GetLabel();
-  ASSERT_TRUE(shown.EndsWith("...")) << shown;
-  EXPECT_TRUE(caption.StartsWith(shown.Left(shown.length() - 3))) << shown;
-  EXPECT_GT(shown.length(), 20u) << "the caption is cut shorter than the box needs";
-  EXPECT_LE(box->GetBestSize().GetWidth(), box->GetSize().GetWidth());
-  // One that fits is left whole.
+  const std::pair<wxControl*, std::string> tooWide[] = {
+      {w.chkDeleteSettings(), App::strDeleteSettings("")}, {w.btnCancel(), App::strCancel("")}};
+  for (const auto& [control, caption] : tooWide) {
+    SCOPED_TRACE(caption);
+    const wxString shown = control->GetLabel();
+    ASSERT_TRUE(shown.EndsWith("...")) << shown;
+    EXPECT_TRUE(wxString::FromUTF8(caption).StartsWith(shown.Left(shown.length() - 3))) << shown;
+    EXPECT_GT(shown.length(), 10u) << "the caption is cut shorter than the control needs";
+    EXPECT_LE(control->GetBestSize().GetWidth(), control->GetSize().GetWidth());
+  }
+  // Those that fit are left whole.
   EXPECT_EQ(w.chkUninstallApp()->GetLabel(), "Supprimer Lexora et les voix de Lexora");
+  EXPECT_EQ(w.btnOK()->GetLabel(), "Allez !");
 }
 
 TEST_F(Window, BuildChoicesSetHeightAndCaption) {
