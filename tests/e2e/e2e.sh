@@ -12,7 +12,11 @@
 # are logging shims, and "Go!" is pressed only after the screen shows the first
 # check box unticked; but for fifo-bundle, which runs only where "/" has no Mac
 # folders to gather from, in a process namespace of its own.
-# A case that cannot run on this machine exits with 77 (skipped).
+# A case that cannot run on this machine exits with 77 (skipped). A case also
+# fails when the program printed a GTK or GLib warning in any of its starts.
+#
+# Sourced with the same two arguments, the script sets up a case's folder and
+# helpers and runs nothing: tests/e2e/harness-test.sh checks the harness so.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -70,16 +74,17 @@ if [ -n "${E2E_LOCALE:-}" ]; then
     skip "the locale $E2E_LOCALE is not on this machine (localedef or locale-gen makes it)"
   export LANG=$E2E_LOCALE LC_ALL=$E2E_LOCALE
 fi
+is_locale_name() { [[ $1 == LANG || $1 == LANGUAGE || $1 == LC_* ]]; }
 caller_locale=()
 for name in $(compgen -e); do
-  [[ $name == LANG || $name == LANGUAGE || $name == LC_* ]] || continue
+  is_locale_name "$name" || continue
   caller_locale+=("$name=${!name}")
   unset "$name"
 done
 export LC_ALL=C
 
-. "$(dirname "$0")/../../scripts/virtual-display.sh"
-. "$(dirname "$0")/../../scripts/temp-folders.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-display.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/temp-folders.sh"
 work=$(mktemp -d)
 # What a tool writes by a relative name stays in the case's own folder: a file
 # "info:" in the caller's folder, say, would take ImageMagick's output for good.
@@ -92,6 +97,10 @@ program_pid=""
 # starts joins: the groups are ended at the end, so a shell it left waiting for
 # input does not outlive the case.
 program_groups=()
+# What each start of the program printed, one file a start, in order;
+# program_log is the latest start's.
+program_logs=()
+program_log=""
 # What start_program runs, and the title its window is found by.
 run_program=$program
 window_title="Lexora Uninstaller"
@@ -100,7 +109,9 @@ other_pids=()
 for_other_user=""
 
 cleanup() {
-  local pid
+  local pid ended=("${other_pids[@]}" "${program_groups[@]}")
+  # What is ended here ends as meant to: no word from the shell about it.
+  [ ${#ended[@]} -eq 0 ] || disown "${ended[@]}" 2>/dev/null || true
   for pid in "${other_pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null || true
@@ -121,11 +132,34 @@ fail() {
   rm -rf "$kept" && mkdir -p "$kept"
   for picture in "$work"/*.png; do [ ! -e "$picture" ] || cp "$picture" "$kept/"; done
   [ -z "${win:-}" ] || import -window root "$kept/screen.png" 2>/dev/null || true
-  if [ -s "$work/program.log" ]; then
-    echo "--- program output ---" >&2
-    cat "$work/program.log" >&2
+  local log start=0 warnings
+  for log in "${program_logs[@]}"; do
+    start=$((start + 1))
+    [ -s "$log" ] || continue
+    echo "--- program output, start $start ---" >&2
+    cat "$log" >&2
+  done
+  if warnings=$(toolkit_warnings); then
+    echo "--- GTK or GLib warnings the program printed ---" >&2
+    printf '%s\n' "$warnings" >&2
   fi
   exit 1
+}
+
+# A warning or critical message of GTK or GLib, as GLib prints it: e.g.
+# "(lexora-uninstaller:123): Gtk-CRITICAL **: 10:00:00.000: ...". The program
+# went on past a failed assertion or a misuse, so what it shows is not to be
+# trusted, whatever the case saw.
+toolkit_warning='(^|[^[:alnum:]_-])(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO|Pango)-(WARNING|CRITICAL)([^[:alnum:]_]|$)'
+
+# Prints the toolkit warnings in the output of every start so far; fails when
+# there are none.
+toolkit_warnings() {
+  [ ${#program_logs[@]} -gt 0 ] && grep -hE "$toolkit_warning" "${program_logs[@]}" 2>/dev/null
+}
+
+expect_no_toolkit_warnings() {
+  ! toolkit_warnings >/dev/null || fail "the program printed GTK or GLib warnings"
 }
 
 # A display of this case's own: parallel runs never click into each other's
@@ -143,18 +177,79 @@ make_shims() {
   done
 }
 
-# Starts the program; arguments, if any, are a command that starts it in turn.
+# Starts the program; arguments, if any, are a command that starts it in turn
+# and execs it in place. The program must get the caller's locale.
 start_program() {
   mkdir -p "$work/cwd" "$home/Library/Preferences" "$home/Library/Application Support"
   make_shims
   [ -z "$for_other_user" ] || open_work_to_other_user
+  program_log=$work/program-$((${#program_logs[@]} + 1)).log
+  program_logs+=("$program_log")
+  # Worked out first: from its start on, the program is to be looked at at
+  # once and without forks in between.
+  local expected_locale
+  expected_locale=$(expected_program_locale "$@")
   # A scratch working folder keeps any mis-quoted relative path inside $work.
   # setsid starts no process of its own here: a background job of this script
   # leads no group, so the program keeps the job's pid.
   (cd "$work/cwd" && exec setsid env -u LC_ALL "${caller_locale[@]}" \
-    HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") >"$work/program.log" 2>&1 &
+    HOME="$home" PATH="$work/shims:$PATH" NO_AT_BRIDGE=1 "$@" "$run_program") >"$program_log" 2>&1 &
   program_pid=$!
   program_groups+=("$program_pid")
+  expect_caller_locale "$expected_locale"
+}
+
+# The locale settings the program is to start with, one NAME=value a line: the
+# caller's, but for those that an env among start_program's arguments unsets
+# (-u NAME) or sets (NAME=value) on purpose.
+expected_program_locale() {
+  local -A locale=()
+  local setting
+  for setting in "${caller_locale[@]}"; do locale[${setting%%=*}]=${setting#*=}; done
+  while [ $# -gt 0 ]; do
+    if [ "$1" = -u ] && [ $# -gt 1 ]; then
+      shift
+      ! is_locale_name "$1" || unset "locale[$1]"
+    elif [[ $1 == *=* ]] && is_locale_name "${1%%=*}"; then
+      locale[${1%%=*}]=${1#*=}
+    fi
+    shift
+  done
+  for setting in "${!locale[@]}"; do printf '%s=%s\n' "$setting" "${locale[$setting]}"; done | sort
+}
+
+# Sets program_locale to the locale settings the running program started with,
+# once the process is the program itself: the commands before it exec in place.
+# What is read counts only if the process is still the program afterwards: an
+# ended one shows an empty environment. Builtins alone read it: a program that
+# ends at once, as without a display, is gone within a few forks on a loaded
+# machine.
+read_program_locale() {
+  local settings setting
+  [ "/proc/$program_pid/exe" -ef "$run_program" ] || return 1
+  mapfile -d '' -t settings <"/proc/$program_pid/environ" 2>/dev/null || return 1
+  # Midway through exec the process is the program already, with no
+  # environment yet; start_program always gives it one.
+  [ ${#settings[@]} -gt 0 ] && [ "/proc/$program_pid/exe" -ef "$run_program" ] || return 1
+  program_locale=$(for setting in "${settings[@]}"; do
+    ! is_locale_name "${setting%%=*}" || printf '%s\n' "$setting"
+  done | sort)
+}
+
+# The program started with the locale settings $1 (expected_program_locale's):
+# the caller's, and none of the harness's own, else a case in a caller's locale
+# would test the program in "C". The wait polls without a pause: the commands
+# before the program take moments, and a program that ends at once, as without
+# a display, lives little longer.
+expect_caller_locale() {
+  local expected=$1 program_locale
+  poll_interval=0 wait_for 30 read_program_locale ||
+    fail "the program's environment could not be read: the process never became $run_program, or it ended first"
+  [ "$program_locale" = "$expected" ] || fail "the program did not get the caller's locale settings.
+It got:
+${program_locale:-(none)}
+expected:
+${expected:-(none)}"
 }
 
 # Sets as_nobody to a command that runs what follows it under a user id that
@@ -189,17 +284,24 @@ open_work_to_other_user() {
   chmod 666 "$shim_log"
 }
 
-# Polls a command for up to $1 seconds of wall-clock time, however slow the
-# command is under load; once the program has been started, gives up early if
-# it died.
+# Polls a command every $poll_interval seconds (0.1 unless set; 0: without a
+# pause) for up to $1 whole seconds of wall-clock time, however slow the command
+# is under load; once the program has been started, gives up early if it died,
+# after one more try: it may have died just after the last. The clock is read
+# to the microsecond: whole seconds would end a wait up to one early.
 wait_for() {
-  local deadline=$((SECONDS + $1))
+  local now=${EPOCHREALTIME/[.,]/}
+  local deadline=$((now + $1 * 1000000))
   shift
   while :; do
     "$@" && return 0
-    [ -z "$program_pid" ] || kill -0 "$program_pid" 2>/dev/null || return 1
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
+    if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; then
+      "$@"
+      return
+    fi
+    now=${EPOCHREALTIME/[.,]/}
+    [ "$now" -lt "$deadline" ] || return 1
+    [ "${poll_interval:-0.1}" = 0 ] || sleep "${poll_interval:-0.1}"
   done
 }
 
@@ -234,14 +336,11 @@ await_main_window() {
     fail "the window is $size, expected $expected"
 }
 
+program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
 # Waits up to $1 seconds for the program to end; sets rc to its exit code.
 await_exit() {
-  local _
-  for _ in $(seq $(($1 * 10))); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program is still running after $1 s"
+  wait_for "$1" program_ended || fail "the program is still running after $1 s"
   rc=0
   wait "$program_pid" || rc=$?
   program_pid=""
@@ -251,7 +350,14 @@ await_exit() {
 crop() { import -window "$win" -crop "$1" +repage "$2" 2>/dev/null; }
 # The box indicators of the two check boxes (controls at y=12 and y=46).
 crop_box() { crop 24x20+20+"$1" "$2"; }
-same_image() { compare -metric AE "$1" "$2" null: >/dev/null 2>&1; }
+# compare takes the smaller of two pictures of different sizes for a part to
+# look for in the larger: pictures of different sizes are never the same.
+same_image() {
+  local sizes first second
+  sizes=$(convert "$1" "$2" -format '%wx%h ' info: 2>/dev/null) || return 1
+  read -r first second <<<"$sizes"
+  [ "$first" = "$second" ] && compare -metric AE "$1" "$2" null: >/dev/null 2>&1
+}
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
 # A region not yet painted is one flat colour; a drawn box never is.
@@ -520,7 +626,7 @@ case_no_display() {
   start_program env -u DISPLAY -u WAYLAND_DISPLAY -u GDK_BACKEND XDG_RUNTIME_DIR="$work/runtime"
   await_exit 30
   [ "$rc" -ne 0 ] || fail "the program ended with exit code 0 without a display"
-  grep -Eiq "(cannot|can't|could not|unable to) (open|initiali[sz]e).*display" "$work/program.log" ||
+  grep -Eiq "(cannot|can't|could not|unable to) (open|initiali[sz]e).*display" "$program_log" ||
     fail "nothing in the program's output says the display could not be opened"
 }
 
@@ -566,7 +672,7 @@ case_error_line() {
   close_alert_with_escape
   quit_with_escape
   local prefix="frmMain.UninstallOstrel (4) Error (13): " lines
-  lines=$(awk -v p="$prefix" 'index($0, p) == 1' "$work/program.log")
+  lines=$(awk -v p="$prefix" 'index($0, p) == 1' "$program_log")
   [ -n "$lines" ] || fail "no line \"$prefix...\" on standard error"
   [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] || fail "the step's line shows more than once:
 $lines"
@@ -725,6 +831,7 @@ case_fifo_bundle() {
 }
 
 [ -n "${family_privacy_resets[$family]+known}" ] || { echo "unknown family: $family" >&2; exit 2; }
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 case "$case_name" in
   escape) case_escape ;;
   cancel-return) case_cancel_return ;;
@@ -737,4 +844,5 @@ case "$case_name" in
   catalogue) case_catalogue ;;
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
+expect_no_toolkit_warnings
 echo "PASS (e2e.$case_name)"
