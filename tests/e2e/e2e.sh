@@ -152,10 +152,16 @@ fail() {
 # trusted, whatever the case saw.
 toolkit_warning='(^|[^[:alnum:]_-])(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO|Pango)-(WARNING|CRITICAL)([^[:alnum:]_]|$)'
 
+# What GLib says, and rightly, of a machine that a case makes so on purpose:
+# a case sets it to those lines alone, and they are not counted against it.
+expected_platform_warnings=""
+
 # Prints the toolkit warnings in the output of every start so far; fails when
 # there are none.
 toolkit_warnings() {
-  [ ${#program_logs[@]} -gt 0 ] && grep -hE "$toolkit_warning" "${program_logs[@]}" 2>/dev/null
+  [ ${#program_logs[@]} -gt 0 ] || return 1
+  grep -hE "$toolkit_warning" "${program_logs[@]}" 2>/dev/null |
+    if [ -n "$expected_platform_warnings" ]; then grep -vE "$expected_platform_warnings"; else cat; fi
 }
 
 expect_no_toolkit_warnings() {
@@ -604,6 +610,9 @@ case_delete_settings() {
 # window still opens, and Escape ends the program with 0.
 case_no_home() {
   prepare_user_without_account
+  # With no HOME and no account GLib finds no home folder as GTK starts, and
+  # says so; the program's own folders in the home are then absent items.
+  expected_platform_warnings='GLib-WARNING \*\*: [0-9:.]+: (getpwuid_r\(\): failed due to unknown user id \(|Could not find home directory: \$HOME is not set)'
   start_display
   local home_setting home_env
   for home_setting in "-u HOME" "HOME="; do
