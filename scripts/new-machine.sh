@@ -228,20 +228,20 @@ fi
 work=$(mktemp -d -p "${TMPDIR:-/tmp}" lexora-new-machine.XXXXXX)
 inside=""
 
-# Every process whose namespace, root or working folder is one of this run's.
+# Every process whose namespace, root or working folder is one of this run's
+# (one find, not a readlink for each link: a busy machine runs many processes).
 processes_left() {
-  local namespaces=() proc link
-  [ ! -f "$work/namespaces" ] || mapfile -t namespaces <"$work/namespaces"
-  for proc in /proc/[0-9]*; do
-    for link in "$proc/ns/pid" "$proc/ns/mnt" "$proc/root" "$proc/cwd"; do
-      target=$(readlink "$link" 2>/dev/null) || continue
-      if [[ $target == "$work" || $target == "$work"/* ]] ||
-        { [ ${#namespaces[@]} -gt 0 ] && [[ " ${namespaces[*]} " == *" $target "* ]]; }; then
-        echo "${proc#/proc/}"
-        break
-      fi
-    done
-  done
+  local namespaces=/dev/null
+  [ ! -f "$work/namespaces" ] || namespaces=$work/namespaces
+  find /proc/[0-9]*/ns/pid /proc/[0-9]*/ns/mnt /proc/[0-9]*/root /proc/[0-9]*/cwd \
+    -maxdepth 0 -printf '%p %l\n' 2>/dev/null |
+    awk -v work="$work" -v namespaces="$namespaces" '
+      BEGIN { while ((getline line <namespaces) > 0) ours[line] }
+      {
+        link = $0; sub(/^[^ ]* /, "", link); split($1, path, "/")
+        if (link == work || index(link, work "/") == 1 || (link != "" && link in ours)) print path[3]
+      }
+    ' | sort -u
 }
 
 # Ending unshare ends the namespaces' first process (--kill-child), and with it
