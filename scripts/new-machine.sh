@@ -230,11 +230,12 @@ inside=""
 
 # Every process whose namespace, root or working folder is one of this run's
 # (one find, not a readlink for each link: a busy machine runs many processes).
+# A process that ends while find looks makes find fail; what it read still counts.
 processes_left() {
   local namespaces=/dev/null
   [ ! -f "$work/namespaces" ] || namespaces=$work/namespaces
-  find /proc/[0-9]*/ns/pid /proc/[0-9]*/ns/mnt /proc/[0-9]*/root /proc/[0-9]*/cwd \
-    -maxdepth 0 -printf '%p %l\n' 2>/dev/null |
+  { find /proc/[0-9]*/ns/pid /proc/[0-9]*/ns/mnt /proc/[0-9]*/root /proc/[0-9]*/cwd \
+    -maxdepth 0 -printf '%p %l\n' 2>/dev/null || true; } |
     awk -v work="$work" -v namespaces="$namespaces" '
       BEGIN { while ((getline line <namespaces) > 0) ours[line] }
       {
