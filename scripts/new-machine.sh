@@ -271,8 +271,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'echo "Interrupted." >&2; exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+trap 'echo "Ended by SIGTERM." >&2; exit 143' TERM
+trap 'echo "Hung up." >&2; exit 129' HUP
 
 # In the background, so that a signal reaches the traps at once rather than
 # when the commands end; with every signal at its default there, so the tests
