@@ -7,18 +7,21 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 #endif
 
 namespace app {
 
+namespace {
+
+#ifdef __LINUX__
+// The part of `executablePath` before its last "/bin/": the install prefix of a
+// program installed as <prefix>/bin/<name>; empty when there is no such part.
 std::string installPrefixOf(const std::string& executablePath) {
   const std::string::size_type bin = executablePath.rfind("/bin/");
   return bin == std::string::npos ? std::string() : executablePath.substr(0, bin);
 }
 
-namespace {
-
-#ifdef __LINUX__
 // The running program's path as the kernel gives it: bytes, in no codeset.
 std::string ownExecutablePath() {
   std::array<char, 4096> buffer{};

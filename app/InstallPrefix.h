@@ -2,13 +2,7 @@
 // Where the program finds its message catalogue: <prefix>/share/locale, the
 // prefix being the folder it is installed under.
 
-#include <string>
-
 namespace app {
-
-// The part of `executablePath` before its last "/bin/": the install prefix of a
-// program installed as <prefix>/bin/<name>; empty when there is no such part.
-std::string installPrefixOf(const std::string& executablePath);
 
 // Takes file names as UTF-8 bytes, as the desktop libraries do, and makes the
 // running program's own install prefix the one its catalogue is looked up
